@@ -1,0 +1,159 @@
+#pragma once
+
+#include "CardHost.h"
+#include "FontSpec.h"
+#include "WordList.h"
+
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QSlider;
+class QSystemTrayIcon;
+class QTabWidget;
+class PDJButton;
+class XPPanel;
+class TForm2;
+
+// The settings window: every user setting lives in one of its controls; it owns the
+// word editor, the tray icon and both menus.
+class TForm1 : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget *parent = nullptr);   // FormCreate
+    ~TForm1() override;
+
+    // Set by the card window while it is created.
+    void SetCard(TForm2 *card) { m_card = card; }
+    TForm2 *Card() const { return m_card; }
+
+    // The cycle settings as the controls hold them now.
+    CycleSettings CycleValues() const;
+    FontSpec TermFont() const { return m_termFont; }
+    FontSpec TranslFont() const { return m_translFont; }
+    void SetTermFont(const FontSpec &font) { m_termFont = font; }
+    void SetTranslFont(const FontSpec &font) { m_translFont = font; }
+    bool IsRussian() const;   // the language button reads "Ru"
+
+    WordList &Words() { return m_words; }
+    bool WordsPending() const { return m_wordsPending; }
+    QString WordFilePath() const;   // ProgramDir + "kwords.rtf"
+    QString IniFilePath() const;    // ProgramDir + "kmnt.ini"
+    QString ClearPrompt() const { return m_clearPrompt; }
+
+    // Settings file, word list file (first load, editor commands), languages, info links.
+    void saveIni();
+    void FirstLoad();
+    void SaveWordList();      // Button1Click
+    void Button1Click();
+    void Button2Click();      // open
+    void Button3Click();      // clear
+    void LangEn();
+    void LangRu();
+    void email();
+    void sait();
+
+    // Tray, hide and restore, exit.
+    void AddTrayIcon();
+    void RemoveTrayIcon();
+    void HideItemClick();
+    void RestoreItemClick();
+    void FileExitItem1Click();
+    void FormClose();
+
+    // Handlers of the settings page.
+    void PDJButton1Click();
+    void PDJButton5Click();
+    void PDJButton2Click();
+    void PDJButton4Click();
+    void PDJButton6Click();
+    void TrackBar3Change();
+    void TrackBar4Change();
+    void ComboBox3Change();
+    void PDJButtonLngClick();
+    void PDJButton7Click();
+    void TntCheckBox1Click();
+    void TntCheckBox2Click();
+
+    // Controls, named as the design names them.
+    QTabWidget *PageControl1 = nullptr;
+    QWidget *TabSheet1 = nullptr;
+    QWidget *TabSheet2 = nullptr;
+    QWidget *TabSheet3 = nullptr;
+    QGroupBox *GroupBox1 = nullptr;
+    QGroupBox *GroupBox2 = nullptr;
+    QGroupBox *GroupBox3 = nullptr;
+    QGroupBox *GroupBox4 = nullptr;
+    QLabel *Label1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *Label3 = nullptr;
+    QLabel *Label4 = nullptr;
+    QLabel *Label5 = nullptr;
+    QLabel *Label6 = nullptr;
+    QLabel *Label7 = nullptr;
+    QLabel *Label8 = nullptr;
+    QSlider *TrackBar1 = nullptr;
+    QSlider *TrackBar2 = nullptr;
+    QSlider *TrackBar3 = nullptr;
+    QSlider *TrackBar4 = nullptr;
+    PDJButton *PDJButton1 = nullptr;
+    PDJButton *PDJButton5 = nullptr;
+    PDJButton *PDJButton2 = nullptr;
+    PDJButton *PDJButton4 = nullptr;
+    PDJButton *PDJButton6 = nullptr;
+    QComboBox *ComboBox1 = nullptr;
+    QComboBox *ComboBox2 = nullptr;
+    QComboBox *ComboBox3 = nullptr;
+    QComboBox *ComboBox4 = nullptr;
+    QCheckBox *TntCheckBox1 = nullptr;
+    QCheckBox *TntCheckBox2 = nullptr;
+    PDJButton *PDJButtonLng = nullptr;
+    PDJButton *PDJButton10 = nullptr;
+    QPlainTextEdit *RichEdit1 = nullptr;
+    PDJButton *PDJButton3 = nullptr;
+    PDJButton *Button1 = nullptr;
+    PDJButton *Button3 = nullptr;
+    PDJButton *PDJButton9 = nullptr;
+    XPPanel *XPPanel1 = nullptr;
+    QLabel *TntLabel1 = nullptr;
+    QLabel *TntLabel2 = nullptr;
+    QLabel *TntLabel3 = nullptr;
+    QLabel *TntLabel4 = nullptr;
+    PDJButton *PDJButton8 = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+    QAction *RestoreItem = nullptr;
+    QAction *N1 = nullptr;
+    QMenu *PopupMenu2 = nullptr;
+    QAction *English1 = nullptr;
+    QAction *N2 = nullptr;
+    QSystemTrayIcon *TrayIcon = nullptr;
+
+    bool ChildrenShown = false;
+
+protected:
+    void changeEvent(QEvent *event) override;   // minimise runs Hide
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void ApplyLanguage(bool russian);
+    void BuildSettingsPage();
+    void BuildEditorPage();
+    void BuildInfoPage();
+
+    TForm2 *m_card = nullptr;
+    WordList m_words;
+    bool m_wordsPending = true;
+    QString m_clearPrompt;
+    FontSpec m_termFont;
+    FontSpec m_translFont;
+    QString m_lastOpenFile;
+    QString m_lastOpenFilter;
+};

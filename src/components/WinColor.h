@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QColor>
+#include <QtGlobal>
+
+// Colours are kept as the 32-bit values the settings file stores: 0x00BBGGRR, or a
+// system colour 0xFF000000 + index, resolved to the desktop's palette only when drawn.
+namespace WinColor {
+constexpr quint32 WindowText = 0xFF000008u;
+
+QColor ToQColor(quint32 value);
+quint32 FromQColor(const QColor &color);   // always the 0x00BBGGRR form
+} // namespace WinColor

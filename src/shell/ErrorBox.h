@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <functional>
+
+// The executable's file name up to its first '.', first letter kept, the rest lower-case.
+QString ApplicationTitle();
+
+// The text the error box shows: a '.' is appended when the last character sorts after '.'.
+QString ErrorBoxText(const QString &message);
+
+// Shows the error box (critical icon, OK, titled with the application's title), modal.
+void ShowErrorBox(const QString &message);
+
+// Tests replace the box with a sink that records the message.
+void SetErrorBoxSink(std::function<void(const QString &)> sink);
+
+// Catches every exception a handler throws, shows it in the error box and carries on.
+class KemintaApplication : public QApplication
+{
+    Q_OBJECT
+public:
+    KemintaApplication(int &argc, char **argv);
+    bool notify(QObject *receiver, QEvent *event) override;
+};
+
+// Runs the action and shows any AppError (or other exception) it throws; true when it
+// finished without one. For code paths outside event delivery (start-up).
+bool RunReportingErrors(const std::function<void()> &action);

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+// The running executable's full path.
+QString ExecutablePath();
+
+// Where both files live, with a trailing '/': the executable's folder when the program
+// may write there (a portable copy), else the per-user configuration folder.
+QString ProgramDir();

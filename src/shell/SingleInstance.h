@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class QLocalServer;
+
+// A per-user lock held for the life of the process; the kernel releases it when the
+// process dies, so a killed copy never blocks the next start.
+class SingleInstance : public QObject
+{
+    Q_OBJECT
+public:
+    // The lock's name: the given name and the user's id.
+    explicit SingleInstance(const QString &name, QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    // True when this process now holds the lock.
+    bool Acquire();
+    // Asks the copy that holds the lock to bring its window forward.
+    bool AskHolderToRestore();
+
+signals:
+    void RestoreRequested();
+
+private:
+    QString m_name;
+    std::unique_ptr<QLocalServer> m_server;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <optional>
+
+// Parses a whole number as the settings file stores it: optional blanks, an optional
+// sign, then decimal digits (signed 32-bit range) or hexadecimal behind "$", "0x",
+// "0X", "x" or "X" (taken as 32 bits). Anything else yields no value.
+std::optional<qint32> ParseIniInteger(const QByteArray &text);
+
+// The settings file: read into memory, edited in place, written back in one atomic
+// step. Sections and keys match without regard to case; a new section goes to the
+// end of the file, a new key to the end of its section; every other line is kept.
+class IniFile
+{
+public:
+    explicit IniFile(const QString &path);   // a missing or unreadable file reads as empty
+
+    QString Path() const { return m_path; }
+    bool Exists() const { return m_exists; }
+
+    std::optional<QByteArray> ReadString(const QByteArray &section, const QByteArray &key) const;
+    qint32 ReadInteger(const QByteArray &section, const QByteArray &key, qint32 defaultValue) const;
+
+    void WriteString(const QByteArray &section, const QByteArray &key, const QByteArray &value);
+    void WriteInteger(const QByteArray &section, const QByteArray &key, qint32 value);
+
+    // Writes the file atomically; throws AppError "Unable to write to <full path>".
+    void Save() const;
+
+    QByteArray ToBytes() const;
+
+private:
+    QString m_path;
+    bool m_exists = false;
+    QList<QByteArray> m_lines;   // the file's lines without their line ends
+};
