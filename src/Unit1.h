@@ -31,6 +31,11 @@ public:
     explicit TForm1(QWidget *parent = nullptr);   // FormCreate
     ~TForm1() override;
 
+    // The folder of both files: ProgramDir(), or the folder a test set (tests only;
+    // an empty string returns to ProgramDir()). Read at every use, with a trailing '/'.
+    static void SetProgramDirOverride(const QString &dir);
+    static QString FilesDir();
+
     // Set by the card window while it is created.
     void SetCard(TForm2 *card) { m_card = card; }
     TForm2 *Card() const { return m_card; }
@@ -43,7 +48,7 @@ public:
     void SetTranslFont(const FontSpec &font) { m_translFont = font; }
     bool IsRussian() const;   // the language button reads "Ru"
 
-    WordList &Words() { return m_words; }
+    WordList &Words() { return *m_words; }
     bool WordsPending() const { return m_wordsPending; }
     QString WordFilePath() const;   // ProgramDir + "kwords.rtf"
     QString IniFilePath() const;    // ProgramDir + "kmnt.ini"
@@ -149,7 +154,7 @@ private:
     void BuildInfoPage();
 
     TForm2 *m_card = nullptr;
-    WordList m_words;
+    std::unique_ptr<WordList> m_words;   // over RichEdit1's document
     bool m_wordsPending = true;
     QString m_clearPrompt;
     FontSpec m_termFont;
