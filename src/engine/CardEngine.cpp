@@ -1,0 +1,156 @@
+#include "CardEngine.h"
+
+#include "CardEntry.h"
+
+#include <limits>
+
+namespace {
+
+// The position may be driven far below zero by repeated "<<" on an empty list;
+// it wraps like a 32-bit register instead of overflowing.
+qint32 AddWrapping(qint32 value, qint32 delta)
+{
+    const quint32 sum = quint32(value) + quint32(delta);
+    if (sum <= quint32(std::numeric_limits<qint32>::max()))
+        return qint32(sum);
+    return qint32(sum - 0x80000000u) + std::numeric_limits<qint32>::min();
+}
+
+int IntervalMs(int seconds)
+{
+    const qint64 ms = qint64(seconds) * 1000;
+    if (ms > std::numeric_limits<int>::max())
+        return std::numeric_limits<int>::max();
+    if (ms < 0)
+        return 0;
+    return int(ms);
+}
+
+} // namespace
+
+CardEngine::CardEngine(CardHost &host)
+    : m_host(host)
+{
+}
+
+void CardEngine::Restart(quint32 seed)
+{
+    m_random.seed(seed);
+    m_firstTickDone = false;
+    m_stepCount10 = 0;
+    m_stepCount40 = 0;
+}
+
+void CardEngine::CardTick()
+{
+    m_host.StopTimer();
+
+    if (!m_firstTickDone) {
+        m_host.Hide();
+        m_firstTickDone = true;
+        m_host.RaiseTopmost();
+    }
+
+    m_host.LoadWordsIfPending();
+
+    const CycleSettings settings = m_host.Settings();
+    const CardEntry entry = SplitEntry(m_host.WordLine(m_currentIndex), settings.Layout);
+    const int count = m_host.WordCount();
+
+    if (m_showSecondNext) {
+        m_showSecondNext = false;
+        m_host.ShowCaption(SecondCaption(entry, settings.Layout, settings.FirstCase, settings.SecondCase),
+                           FontRole::Transl);
+        Advance(settings.Order, count);
+        m_host.StopTimer();
+        m_host.SetTimerInterval(IntervalMs(settings.TranslSeconds));
+        if (!m_paused)
+            m_host.StartTimer();
+    } else {
+        m_host.ShowCaption(FirstCaption(entry, settings.FirstCase), FontRole::Term);
+        m_showSecondNext = true;
+        m_host.StopTimer();
+        m_host.SetTimerInterval(IntervalMs(settings.TermSeconds));
+        if (!m_paused)
+            m_host.StartTimer();
+    }
+
+    if (m_currentIndex >= count)
+        m_currentIndex = 0;
+}
+
+void CardEngine::Advance(int order, int count)
+{
+    if (order == 0) {
+        m_currentIndex = AddWrapping(m_currentIndex, 1);
+        return;
+    }
+    if (order == 1) {
+        if (count <= 0) {
+            m_currentIndex = 0;
+            return;
+        }
+        std::uniform_int_distribution<qint32> draw(0, count - 1);
+        m_currentIndex = draw(m_random);
+        return;
+    }
+
+    // Each block of five is shown twice, each block of ten twice that way, then
+    // the order moves ten entries on.
+    m_currentIndex = AddWrapping(m_currentIndex, 1);
+    ++m_stepCount10;
+    ++m_stepCount40;
+    if (m_stepCount40 == 20)
+        m_currentIndex = AddWrapping(m_currentIndex, -10);
+    if (m_stepCount40 == 40)
+        m_stepCount40 = 0;
+    if (m_stepCount10 == 10)
+        m_stepCount10 = 0;
+    if (m_stepCount10 == 5)
+        m_currentIndex = AddWrapping(m_currentIndex, -5);
+    if (m_currentIndex < 0)
+        m_currentIndex = AddWrapping(m_currentIndex, count);
+}
+
+void CardEngine::Next()
+{
+    m_stepCount10 = 0;
+    m_stepCount40 = 0;
+    if (m_showSecondNext) {
+        const qint32 count = m_host.WordCount();
+        m_currentIndex = m_currentIndex == AddWrapping(count, -1) ? 0 : AddWrapping(m_currentIndex, 1);
+    }
+    m_showSecondNext = false;
+    CardTick();
+}
+
+void CardEngine::Back()
+{
+    m_stepCount10 = 0;
+    m_stepCount40 = 0;
+    const qint32 count = m_host.WordCount();
+    if (m_showSecondNext)
+        m_currentIndex = m_currentIndex == 0 ? AddWrapping(count, -1) : AddWrapping(m_currentIndex, -1);
+    else
+        m_currentIndex = m_currentIndex == 0 ? AddWrapping(count, -2) : AddWrapping(m_currentIndex, -2);
+    m_showSecondNext = false;
+    CardTick();
+}
+
+void CardEngine::PausePlay()
+{
+    if (!m_paused) {
+        m_host.StopTimer();
+        m_paused = true;
+        m_host.ShowPaused(true);
+        return;
+    }
+    m_paused = false;
+    m_host.ShowPaused(false);
+    CardTick();
+}
+
+void CardEngine::ResetPosition()
+{
+    m_currentIndex = 0;
+}

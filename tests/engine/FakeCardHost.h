@@ -1,0 +1,96 @@
+#pragma once
+
+#include "AppError.h"
+#include "CardHost.h"
+
+#include <QStringList>
+#include <vector>
+
+// Records what the engine asks of the card window; can be told to fail at one call.
+class FakeCardHost : public CardHost
+{
+public:
+    enum class Fail { None, Hide, Load, WordLine, StartTimer };
+
+    struct Caption
+    {
+        QString Text;
+        FontRole Role;
+    };
+
+    CycleSettings settings{3, 5, 2, 2, 0, 1};
+    QStringList lines;
+    Fail fail = Fail::None;
+    QString failMessage = QStringLiteral("Range check error");
+
+    mutable std::vector<int> reads;
+    std::vector<Caption> captions;
+    std::vector<int> intervals;
+    QStringList events;
+    bool timerRunning = true;
+    int hides = 0;
+    int raises = 0;
+    int loads = 0;
+    std::vector<bool> pausedShown;
+
+    CycleSettings Settings() const override { return settings; }
+    int WordCount() const override { return int(lines.size()); }
+
+    QString WordLine(int index) const override
+    {
+        reads.push_back(index);
+        if (fail == Fail::WordLine)
+            throw AppError(failMessage);
+        return index >= 0 && index < lines.size() ? lines.at(index) : QString();
+    }
+
+    void LoadWordsIfPending() override
+    {
+        events << QStringLiteral("load");
+        if (fail == Fail::Load)
+            throw AppError(failMessage);
+        ++loads;
+    }
+
+    void Hide() override
+    {
+        events << QStringLiteral("hide");
+        if (fail == Fail::Hide)
+            throw AppError(failMessage);
+        ++hides;
+    }
+
+    void RaiseTopmost() override
+    {
+        events << QStringLiteral("raise");
+        ++raises;
+    }
+
+    void StopTimer() override
+    {
+        events << QStringLiteral("stop");
+        timerRunning = false;
+    }
+
+    void SetTimerInterval(int ms) override
+    {
+        events << QStringLiteral("interval %1").arg(ms);
+        intervals.push_back(ms);
+    }
+
+    void StartTimer() override
+    {
+        events << QStringLiteral("start");
+        if (fail == Fail::StartTimer)
+            throw AppError(failMessage);
+        timerRunning = true;
+    }
+
+    void ShowCaption(const QString &text, FontRole role) override
+    {
+        events << QStringLiteral("caption");
+        captions.push_back({text, role});
+    }
+
+    void ShowPaused(bool paused) override { pausedShown.push_back(paused); }
+};
