@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <optional>
+#include <vector>
 
 // Parses a whole number as the settings file stores it: optional blanks, an optional
 // sign, then decimal digits (signed 32-bit range) or hexadecimal behind "$", "0x",
@@ -33,7 +35,23 @@ public:
     QByteArray ToBytes() const;
 
 private:
+    // The lines from one section line up to the next; the first one holds the lines
+    // before any section and has no section line.
+    struct Section
+    {
+        QByteArray header;              // the section line as found
+        QList<QByteArray> lines;        // the lines after it, without their line ends
+        QHash<QByteArray, int> keys;    // lower-case key -> index in lines of its first line
+        int lastKeyLine = -1;
+    };
+
+    void Parse(const QByteArray &bytes);
+    void AddLine(const QByteArray &line);
+    const Section *FindSection(const QByteArray &section) const;
+
     QString m_path;
     bool m_exists = false;
-    QList<QByteArray> m_lines;   // the file's lines without their line ends
+    QByteArray m_lineEnd = "\n";
+    std::vector<Section> m_sections;
+    QHash<QByteArray, int> m_sectionIndex;   // lower-case name -> first section so named
 };

@@ -1,0 +1,299 @@
+#include "IniFile.h"
+
+#include "AppError.h"
+#include "AtomicWrite.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+bool IsBlank(char c)
+{
+    return static_cast<unsigned char>(c) <= 32;
+}
+
+QByteArray TrimBlanks(const QByteArray &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && IsBlank(text.at(begin)))
+        ++begin;
+    while (end > begin && IsBlank(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Two's complement without relying on an out-of-range conversion.
+qint32 FromBits(quint32 bits)
+{
+    if (bits <= 0x7FFFFFFFu)
+        return static_cast<qint32>(bits);
+    return static_cast<qint32>(static_cast<qint64>(bits) - (qint64(1) << 32));
+}
+
+// The section name of a line "[name]" (blanks around the brackets and the name
+// allowed), or nothing when the line is no section line.
+std::optional<QByteArray> SectionName(const QByteArray &line)
+{
+    qsizetype begin = 0;
+    while (begin < line.size() && IsBlank(line.at(begin)))
+        ++begin;
+    if (begin == line.size() || line.at(begin) != '[')
+        return std::nullopt;
+    qsizetype end = line.size();
+    while (end > begin && IsBlank(line.at(end - 1)))
+        --end;
+    if (end - begin < 2 || line.at(end - 1) != ']')
+        return std::nullopt;
+    return TrimBlanks(line.mid(begin + 1, end - begin - 2));
+}
+
+// The key of a line "key=value", or nothing for comments and other lines.
+std::optional<QByteArray> KeyName(const QByteArray &line)
+{
+    qsizetype begin = 0;
+    while (begin < line.size() && IsBlank(line.at(begin)))
+        ++begin;
+    if (begin == line.size() || line.at(begin) == ';')
+        return std::nullopt;
+    const qsizetype equals = line.indexOf('=', begin);
+    if (equals < 0)
+        return std::nullopt;
+    return TrimBlanks(line.mid(begin, equals - begin));
+}
+
+} // namespace
+
+std::optional<qint32> ParseIniInteger(const QByteArray &text)
+{
+    const char *p = text.constData();
+    const char *const end = p + text.size();
+
+    while (p != end && IsBlank(*p))
+        ++p;
+    bool negative = false;
+    if (p != end && (*p == '-' || *p == '+')) {
+        negative = *p == '-';
+        ++p;
+    }
+    if (p == end)
+        return std::nullopt;
+
+    bool hex = false;
+    if (*p == '$' || *p == 'x' || *p == 'X') {
+        hex = true;
+        ++p;
+    } else if (*p == '0' && end - p >= 2 && (p[1] == 'x' || p[1] == 'X')) {
+        hex = true;
+        p += 2;
+    }
+    if (p == end)
+        return std::nullopt;
+
+    if (hex) {
+        quint32 value = 0;
+        int significantDigits = 0;
+        for (; p != end; ++p) {
+            const int digit = HexDigitValue(*p);
+            if (digit < 0)
+                return std::nullopt;
+            if ((significantDigits > 0 || digit != 0) && ++significantDigits > 8)
+                return std::nullopt;
+            value = (value << 4) | static_cast<quint32>(digit);
+        }
+        return FromBits(negative ? 0u - value : value);
+    }
+
+    const qint64 limit = negative ? qint64(2147483648) : qint64(2147483647);
+    qint64 value = 0;
+    for (; p != end; ++p) {
+        if (*p < '0' || *p > '9')
+            return std::nullopt;
+        value = value * 10 + (*p - '0');
+        if (value > limit)
+            return std::nullopt;
+    }
+    return static_cast<qint32>(negative ? -value : value);
+}
+
+IniFile::IniFile(const QString &path)
+    : m_path(path)
+{
+    m_exists = QFileInfo(path).isFile();
+    QByteArray bytes;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            bytes.clear();
+    }
+    Parse(bytes);
+}
+
+void IniFile::Parse(const QByteArray &bytes)
+{
+    m_sections.emplace_back();
+
+    const qsizetype firstBreak = bytes.indexOf('\n');
+    if (firstBreak > 0 && bytes.at(firstBreak - 1) == '\r')
+        m_lineEnd = "\r\n";
+
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        const qsizetype lineFeed = bytes.indexOf('\n', start);
+        qsizetype stop = lineFeed < 0 ? bytes.size() : lineFeed;
+        if (stop > start && bytes.at(stop - 1) == '\r')
+            --stop;
+        AddLine(bytes.mid(start, stop - start));
+        if (lineFeed < 0)
+            break;
+        start = lineFeed + 1;
+    }
+}
+
+void IniFile::AddLine(const QByteArray &line)
+{
+    if (const auto name = SectionName(line)) {
+        Section section;
+        section.header = line;
+        const QByteArray lowerName = name->toLower();
+        if (!m_sectionIndex.contains(lowerName))   // the first section so named wins
+            m_sectionIndex.insert(lowerName, int(m_sections.size()));
+        m_sections.push_back(std::move(section));
+        return;
+    }
+    Section &section = m_sections.back();
+    // Lines before the first section belong to no section and are never looked up.
+    if (m_sections.size() > 1) {
+        if (const auto key = KeyName(line)) {
+            const int index = int(section.lines.size());
+            const QByteArray lowerKey = key->toLower();
+            if (!section.keys.contains(lowerKey))   // the first line of a key wins
+                section.keys.insert(lowerKey, index);
+            section.lastKeyLine = index;
+        }
+    }
+    section.lines.append(line);
+}
+
+const IniFile::Section *IniFile::FindSection(const QByteArray &section) const
+{
+    const auto found = m_sectionIndex.constFind(section.toLower());
+    return found == m_sectionIndex.constEnd() ? nullptr : &m_sections[*found];
+}
+
+std::optional<QByteArray> IniFile::ReadString(const QByteArray &section, const QByteArray &key) const
+{
+    const Section *found = FindSection(section);
+    if (!found)
+        return std::nullopt;
+    const auto line = found->keys.constFind(key.toLower());
+    if (line == found->keys.constEnd())
+        return std::nullopt;
+    const QByteArray &text = found->lines.at(*line);
+    // The system's profile functions drop the blanks around a value, trailing ones
+    // included, so "5 " reads as 5 although the number syntax itself allows none.
+    return TrimBlanks(text.mid(text.indexOf('=') + 1));
+}
+
+qint32 IniFile::ReadInteger(const QByteArray &section, const QByteArray &key, qint32 defaultValue) const
+{
+    const auto text = ReadString(section, key);
+    if (!text)
+        return defaultValue;
+    return ParseIniInteger(*text).value_or(defaultValue);
+}
+
+void IniFile::WriteString(const QByteArray &section, const QByteArray &key, const QByteArray &value)
+{
+    const QByteArray lowerSection = section.toLower();
+    const QByteArray lowerKey = key.toLower();
+    const QByteArray newLine = key + '=' + value;
+
+    const auto found = m_sectionIndex.constFind(lowerSection);
+    if (found == m_sectionIndex.constEnd()) {
+        Section added;
+        added.header = '[' + section + ']';
+        added.lines.append(newLine);
+        added.keys.insert(lowerKey, 0);
+        added.lastKeyLine = 0;
+        m_sectionIndex.insert(lowerSection, int(m_sections.size()));
+        m_sections.push_back(std::move(added));
+        return;
+    }
+
+    Section &target = m_sections[*found];
+    const auto existing = target.keys.constFind(lowerKey);
+    if (existing != target.keys.constEnd()) {
+        // Only the value changes; the key keeps its spelling and the blanks around '='.
+        QByteArray &line = target.lines[*existing];
+        qsizetype valueStart = line.indexOf('=') + 1;
+        while (valueStart < line.size() && IsBlank(line.at(valueStart)))
+            ++valueStart;
+        line.truncate(valueStart);
+        line += value;
+        return;
+    }
+
+    qsizetype at = target.lastKeyLine + 1;
+    if (target.lastKeyLine < 0) {
+        at = target.lines.size();
+        while (at > 0 && TrimBlanks(target.lines.at(at - 1)).isEmpty())
+            --at;
+    }
+    // Only lines without keys follow the last key line, so no stored index moves.
+    target.lines.insert(at, newLine);
+    target.keys.insert(lowerKey, int(at));
+    target.lastKeyLine = int(at);
+}
+
+void IniFile::WriteInteger(const QByteArray &section, const QByteArray &key, qint32 value)
+{
+    WriteString(section, key, QByteArray::number(value));
+}
+
+QByteArray IniFile::ToBytes() const
+{
+    qsizetype size = 0;
+    for (const Section &section : m_sections) {
+        size += section.header.size() + m_lineEnd.size();
+        for (const QByteArray &line : section.lines)
+            size += line.size() + m_lineEnd.size();
+    }
+    QByteArray bytes;
+    bytes.reserve(size);
+    bool first = true;
+    for (const Section &section : m_sections) {
+        if (!first) {
+            bytes += section.header;
+            bytes += m_lineEnd;
+        }
+        first = false;
+        for (const QByteArray &line : section.lines) {
+            bytes += line;
+            bytes += m_lineEnd;
+        }
+    }
+    return bytes;
+}
+
+void IniFile::Save() const
+{
+    // The message names only the file; the system's reason has no place in it.
+    if (!WriteFileAtomically(m_path, ToBytes(), nullptr))
+        throw AppError("Unable to write to "
+                       + QDir::toNativeSeparators(QFileInfo(m_path).absoluteFilePath()));
+}
