@@ -5,6 +5,7 @@
 #include "WordList.h"
 
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 #include <memory>
 
@@ -50,6 +51,8 @@ public:
 
     WordList &Words() { return *m_words; }
     bool WordsPending() const { return m_wordsPending; }
+    // The first load read the file, or there was none: saving cannot lose stored words.
+    bool WordsLoadedOk() const { return m_loadedOk; }
     QString WordFilePath() const;   // ProgramDir + "kwords.rtf"
     QString IniFilePath() const;    // ProgramDir + "kmnt.ini"
     QString ClearPrompt() const { return m_clearPrompt; }
@@ -65,6 +68,8 @@ public:
     void LangRu();
     void email();
     void sait();
+    static QUrl MailUrl();                                // "mailto:" + the contact address
+    static QUrl SiteUrl(const QString &languageCaption);  // the page in that language
 
     // Tray, hide and restore, exit.
     void AddTrayIcon();
@@ -146,16 +151,25 @@ public:
 protected:
     void changeEvent(QEvent *event) override;   // minimise runs Hide
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void ApplyLanguage(bool russian);
+    void ApplyDesignTexts();
     void BuildSettingsPage();
     void BuildEditorPage();
     void BuildInfoPage();
+    void BuildMenusAndTray();
+    void KeepWordFileAside();
+    void TrayActivated(int reason);
 
     TForm2 *m_card = nullptr;
     std::unique_ptr<WordList> m_words;   // over RichEdit1's document
     bool m_wordsPending = true;
+    bool m_loadedOk = false;
+    bool m_trayWasAvailable = false;
+    QSize m_editorPageSize;   // for keeping RichEdit1's distance to the page's edges
     QString m_clearPrompt;
     FontSpec m_termFont;
     FontSpec m_translFont;

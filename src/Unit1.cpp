@@ -1,0 +1,608 @@
+#include "Unit1.h"
+
+#include "AppError.h"
+#include "Autostart.h"
+#include "Dialogs.h"
+#include "ErrorBox.h"
+#include "IniFile.h"
+#include "PDJButton.h"
+#include "ProgramDir.h"
+#include "ScreenSaver.h"
+#include "Unit2.h"
+#include "WindowSystem.h"
+#include "WordListFile.h"
+#include "XPPanel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QSlider>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "AtomicWrite.h"
+
+namespace {
+QString g_programDirOverride;
+
+const QString WordFileName = QStringLiteral("kwords.rtf");
+const QString IniFileName = QStringLiteral("kmnt.ini");
+const QString BackupSuffix = QStringLiteral(".bak");
+
+template <class Widget>
+Widget *Place(Widget *widget, const char *name, int x, int y, int width, int height)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(x, y, width, height);
+    return widget;
+}
+
+QSlider *MakeTrackBar(QWidget *parent, const char *name, int x, int y, int width, int minimum,
+                      int maximum, int tickInterval, int position)
+{
+    auto *bar = Place(new QSlider(Qt::Horizontal, parent), name, x, y, width, 25);
+    bar->setRange(minimum, maximum);
+    bar->setSingleStep(1);
+    bar->setPageStep(2);
+    bar->setTickPosition(QSlider::TicksBelow);
+    bar->setTickInterval(tickInterval);
+    bar->setValue(position);
+    return bar;
+}
+
+QComboBox *MakeList(QWidget *parent, const char *name, int x, int y)
+{
+    auto *list = Place(new QComboBox(parent), name, x, y, 113, 21);
+    list->setEditable(false);
+    return list;
+}
+
+QLabel *MakeLabel(QWidget *parent, const char *name, int x, int y)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->move(x, y);
+    return label;
+}
+
+// A small card with a border and a "K": the program has no icon resource of its own.
+QIcon ApplicationIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 22, 32, 48}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal pen = qMax(1.0, size / 16.0);
+        painter.setPen(QPen(QColor(0x00, 0x80, 0x00), pen));
+        painter.setBrush(QColor(0xC0, 0xDC, 0xC0));
+        painter.drawRoundedRect(QRectF(pen / 2, size * 0.15, size - pen, size * 0.7), size / 8.0,
+                                size / 8.0);
+        QFont font(QStringLiteral("Verdana"));
+        font.setBold(true);
+        font.setPixelSize(qRound(size * 0.55));
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("K"));
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+} // namespace
+
+void TForm1::SetProgramDirOverride(const QString &dir)
+{
+    g_programDirOverride = dir;
+    if (!g_programDirOverride.isEmpty() && !g_programDirOverride.endsWith(QLatin1Char('/')))
+        g_programDirOverride += QLatin1Char('/');
+}
+
+QString TForm1::FilesDir()
+{
+    return g_programDirOverride.isEmpty() ? ProgramDir() : g_programDirOverride;
+}
+
+QString TForm1::WordFilePath() const
+{
+    return FilesDir() + WordFileName;
+}
+
+QString TForm1::IniFilePath() const
+{
+    return FilesDir() + IniFileName;
+}
+
+TForm1::TForm1(QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Keminta"));
+    setWindowIcon(ApplicationIcon());
+    // Laid out in pixels like the design, so the font is a pixel height too.
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    setFont(font);
+    setGeometry(312, 127, 349, 319);
+    setFixedSize(349, 319);
+
+    PageControl1 = Place(new QTabWidget(this), "PageControl1", 0, 0, 349, 319);
+    TabSheet1 = new QWidget;
+    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+    TabSheet2 = new QWidget;
+    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+    TabSheet3 = new QWidget;
+    TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
+    PageControl1->addTab(TabSheet1, QString());
+    PageControl1->addTab(TabSheet2, QString());
+    PageControl1->addTab(TabSheet3, QString());
+
+    BuildSettingsPage();
+    BuildEditorPage();
+    BuildInfoPage();
+    BuildMenusAndTray();
+    ApplyDesignTexts();
+
+    // FormCreate, in its order.
+    ChildrenShown = false;
+    AddTrayIcon();
+    m_wordsPending = true;
+    PageControl1->setCurrentIndex(2);
+    // The open dialog needs no preparing: Button2Click hands it the folder and filter.
+    ComboBox1->setCurrentIndex(1);
+    ComboBox2->setCurrentIndex(0);
+    ComboBox3->setCurrentIndex(0);
+    ComboBox4->setCurrentIndex(0);
+    m_clearPrompt = QStringLiteral("Очистить список слов?");
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::BuildSettingsPage()
+{
+    QWidget *page = TabSheet1;
+
+    GroupBox1 = Place(new QGroupBox(page), "GroupBox1", 0, 8, 241, 81);
+    Label1 = MakeLabel(GroupBox1, "Label1", 8, 21);
+    Label2 = MakeLabel(GroupBox1, "Label2", 8, 53);
+    TrackBar1 = MakeTrackBar(page, "TrackBar1", 60, 24, 174, 1, 10, 1, 1);
+    TrackBar2 = MakeTrackBar(page, "TrackBar2", 60, 56, 174, 1, 10, 1, 1);
+
+    GroupBox2 = Place(new QGroupBox(page), "GroupBox2", 247, 8, 89, 81);
+    PDJButton1 = Place(new PDJButton(QString(), GroupBox2), "PDJButton1", 8, 20, 75, 25);
+    PDJButton5 = Place(new PDJButton(QString(), GroupBox2), "PDJButton5", 8, 49, 75, 25);
+
+    GroupBox3 = Place(new QGroupBox(page), "GroupBox3", 0, 91, 337, 94);
+    Label4 = MakeLabel(GroupBox3, "Label4", 8, 18);
+    Label3 = MakeLabel(GroupBox3, "Label3", 8, 45);
+    TrackBar3 = MakeTrackBar(GroupBox3, "TrackBar3", 60, 12, 269, 200, 900, 20, 200);
+    TrackBar4 = MakeTrackBar(GroupBox3, "TrackBar4", 60, 41, 269, 50, 700, 20, 50);
+    PDJButton2 = Place(new PDJButton(QString(), GroupBox3), "PDJButton2", 13, 67, 100, 21);
+    PDJButton4 = Place(new PDJButton(QString(), GroupBox3), "PDJButton4", 119, 67, 100, 21);
+    PDJButton6 = Place(new PDJButton(QString(), GroupBox3), "PDJButton6", 225, 67, 100, 21);
+
+    GroupBox4 = Place(new QGroupBox(page), "GroupBox4", 0, 188, 337, 69);
+    Label5 = MakeLabel(GroupBox4, "Label5", 4, 18);
+    Label6 = MakeLabel(GroupBox4, "Label6", 164, 19);
+    Label8 = MakeLabel(GroupBox4, "Label8", 2, 42);
+    Label7 = MakeLabel(GroupBox4, "Label7", 166, 43);
+    ComboBox1 = MakeList(GroupBox4, "ComboBox1", 48, 16);
+    ComboBox2 = MakeList(GroupBox4, "ComboBox2", 216, 16);
+    ComboBox4 = MakeList(GroupBox4, "ComboBox4", 48, 40);
+    ComboBox3 = MakeList(GroupBox4, "ComboBox3", 216, 40);
+
+    TntCheckBox1 = Place(new QCheckBox(page), "TntCheckBox1", 0, 260, 217, 17);
+    TntCheckBox2 = Place(new QCheckBox(page), "TntCheckBox2", 0, 275, 217, 17);
+    PDJButtonLng = Place(new PDJButton(QStringLiteral("Ru"), page), "PDJButtonLng", 233, 262, 35, 25);
+    PDJButton10 = Place(new PDJButton(QString(), page), "PDJButton10", 272, 262, 69, 25);
+
+    connect(PDJButton1, &QPushButton::clicked, this, &TForm1::PDJButton1Click);
+    connect(PDJButton5, &QPushButton::clicked, this, &TForm1::PDJButton5Click);
+    connect(PDJButton2, &QPushButton::clicked, this, &TForm1::PDJButton2Click);
+    connect(PDJButton4, &QPushButton::clicked, this, &TForm1::PDJButton4Click);
+    connect(PDJButton6, &QPushButton::clicked, this, &TForm1::PDJButton6Click);
+    connect(TrackBar3, &QSlider::valueChanged, this, &TForm1::TrackBar3Change);
+    connect(TrackBar4, &QSlider::valueChanged, this, &TForm1::TrackBar4Change);
+    // Only a pick by the user resets the position; indexes set in code must not.
+    connect(ComboBox3, &QComboBox::activated, this, &TForm1::ComboBox3Change);
+    // toggled, not clicked: a state set in code runs the handler as a click would.
+    connect(TntCheckBox1, &QCheckBox::toggled, this, &TForm1::TntCheckBox1Click);
+    connect(TntCheckBox2, &QCheckBox::toggled, this, &TForm1::TntCheckBox2Click);
+    connect(PDJButtonLng, &QPushButton::clicked, this, &TForm1::PDJButtonLngClick);
+    connect(PDJButton10, &QPushButton::clicked, this, &TForm1::PDJButton7Click);
+}
+
+void TForm1::BuildEditorPage()
+{
+    QWidget *page = TabSheet2;
+
+    RichEdit1 = Place(new QPlainTextEdit(page), "RichEdit1", 0, 8, 258, 280);
+    RichEdit1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_words = std::make_unique<WordList>(*RichEdit1->document());
+    page->installEventFilter(this);   // keeps the editor anchored to all four edges
+
+    PDJButton3 = Place(new PDJButton(QString(), page), "PDJButton3", 263, 8, 76, 25);
+    Button1 = Place(new PDJButton(QString(), page), "Button1", 263, 36, 76, 25);
+    Button3 = Place(new PDJButton(QString(), page), "Button3", 263, 64, 76, 25);
+    PDJButton9 = Place(new PDJButton(QString(), page), "PDJButton9", 272, 262, 69, 25);
+
+    connect(PDJButton3, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(PDJButton9, &QPushButton::clicked, this, &TForm1::PDJButton7Click);
+}
+
+void TForm1::BuildMenusAndTray()
+{
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    RestoreItem = PopupMenu1->addAction(QString());
+    RestoreItem->setObjectName(QStringLiteral("RestoreItem"));
+    N1 = PopupMenu1->addAction(QString());
+    N1->setObjectName(QStringLiteral("N1"));
+    connect(RestoreItem, &QAction::triggered, this, &TForm1::RestoreItemClick);
+    connect(N1, &QAction::triggered, this, &TForm1::FileExitItem1Click);
+
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    English1 = PopupMenu2->addAction(QStringLiteral("English"));
+    English1->setObjectName(QStringLiteral("English1"));
+    N2 = PopupMenu2->addAction(QStringLiteral("Русский"));
+    N2->setObjectName(QStringLiteral("N2"));
+    connect(English1, &QAction::triggered, this, &TForm1::LangEn);
+    connect(N2, &QAction::triggered, this, &TForm1::LangRu);
+
+    // No context menu on the icon: the Context activation pops PopupMenu1 itself, so
+    // Qt must not pop one as well.
+    TrayIcon = new QSystemTrayIcon(windowIcon(), this);
+    TrayIcon->setToolTip(ApplicationTitle());
+    connect(TrayIcon, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) { TrayActivated(int(reason)); });
+}
+
+CycleSettings TForm1::CycleValues() const
+{
+    return CycleSettings{TrackBar1->value(),        TrackBar2->value(),
+                         ComboBox1->currentIndex(), ComboBox2->currentIndex(),
+                         ComboBox3->currentIndex(), ComboBox4->currentIndex()};
+}
+
+bool TForm1::IsRussian() const
+{
+    return PDJButtonLng->text() == QLatin1String("Ru");
+}
+
+// ---- Settings file ----
+
+void TForm1::saveIni()
+{
+    Q_ASSERT(m_card);
+    IniFile ini(IniFilePath());
+    ini.WriteInteger("TrBars", "TrBars1", TrackBar1->value());
+    ini.WriteInteger("TrBars", "TrBars2", TrackBar2->value());
+    ini.WriteInteger("TrBars", "TrBars3", TrackBar3->value());
+    ini.WriteInteger("TrBars", "TrBars4", TrackBar4->value());
+    ini.WriteInteger("Combos", "Comb1", ComboBox1->currentIndex());
+    ini.WriteInteger("Combos", "Comb2", ComboBox2->currentIndex());
+    ini.WriteInteger("Combos", "Comb3", ComboBox3->currentIndex());
+    ini.WriteInteger("Combos", "Comb4", ComboBox4->currentIndex());
+    ini.WriteInteger("Fon", "FonCol", qint32(m_card->CardColor()));
+    ini.WriteInteger("Fon", "BordCol", qint32(m_card->BorderColor()));
+    const struct
+    {
+        const char *section;
+        const FontSpec &font;
+    } fonts[] = {{"Font1", m_termFont}, {"Font2", m_translFont}};
+    for (const auto &entry : fonts) {
+        ini.WriteInteger(entry.section, "FontCol", qint32(entry.font.Color));
+        ini.WriteInteger(entry.section, "size", entry.font.PointSize);
+        ini.WriteInteger(entry.section, "CharSet", entry.font.CharSet);
+        ini.WriteInteger(entry.section, "Style", entry.font.StyleBits);
+    }
+    ini.WriteInteger("Forma", "top", m_card->y());
+    ini.WriteInteger("Forma", "left", m_card->x());
+    ini.WriteInteger("Forma", "X", m_card->DragX);
+    ini.WriteInteger("Forma", "Y", m_card->DragY);
+    ini.WriteInteger("var", "TekStr", m_card->Engine().CurrentIndex());
+    ini.WriteInteger("Forma", "Check", TntCheckBox1->isChecked() ? 1 : 0);
+    ini.WriteInteger("Forma", "Check1", TntCheckBox2->isChecked() ? 1 : 0);
+    ini.WriteInteger("Forma", "Lng", IsRussian() ? 2 : 1);
+    ini.Save();
+}
+
+// ---- Word list file ----
+
+void TForm1::FirstLoad()
+{
+    m_wordsPending = false;
+    const QString path = WordFilePath();
+    if (!QFileInfo::exists(path)) {
+        m_loadedOk = true;   // nothing stored that a save could overwrite
+        return;
+    }
+    m_words->Clear();
+    try {
+        m_words->SetLines(ReadWordFile(path));
+    } catch (const AppError &error) {
+        QString text = error.Message();
+        if (!text.endsWith(QLatin1Char('.')))
+            text += QLatin1Char('.');
+        text += QStringLiteral(" The file will be kept as %1 before the next save.")
+                    .arg(WordFileName + BackupSuffix);
+        throw AppError(text);
+    }
+    m_loadedOk = true;
+}
+
+// The editor does not hold the stored words after a failed first load: keep a copy of
+// them before the first save replaces the file.
+void TForm1::KeepWordFileAside()
+{
+    const QString path = WordFilePath();
+    const QString backup = path + BackupSuffix;
+    if (QFileInfo::exists(path)) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw AppError(QStringLiteral("Cannot open file \"%1\". %2")
+                               .arg(QDir::toNativeSeparators(path), file.errorString()));
+        const QByteArray bytes = file.readAll();
+        QString reason;
+        if (file.error() != QFileDevice::NoError)
+            reason = file.errorString();
+        else if (!WriteFileAtomically(backup, bytes, &reason) && reason.isEmpty())
+            reason = QStringLiteral("Unknown error");
+        if (!reason.isEmpty())
+            throw AppError(QStringLiteral("Cannot create file \"%1\". %2")
+                               .arg(QDir::toNativeSeparators(backup), reason));
+    }
+    m_loadedOk = true;
+}
+
+void TForm1::SaveWordList()
+{
+    if (!m_loadedOk)
+        KeepWordFileAside();
+    WriteWordFile(WordFilePath(), m_words->Lines());
+}
+
+void TForm1::Button1Click()
+{
+    // Before the first load the editor does not hold the stored list yet.
+    if (m_wordsPending)
+        throw AppError(QStringLiteral("The word list has not been loaded yet; nothing was saved"));
+    SaveWordList();
+}
+
+void TForm1::Button2Click()
+{
+    const std::optional<QString> file =
+        Dialogs::ChooseOpenFile(this, FilesDir(), m_lastOpenFile, &m_lastOpenFilter);
+    if (!file)
+        return;
+    m_lastOpenFile = *file;
+    m_words->Clear();
+    m_words->SetLines(ReadWordFile(*file));
+}
+
+void TForm1::Button3Click()
+{
+    if (Dialogs::AskYesNo(this, m_clearPrompt, QString()))
+        m_words->Clear();
+}
+
+// ---- Settings page ----
+
+void TForm1::PDJButton1Click()
+{
+    if (const auto font = Dialogs::ChooseFont(this, m_termFont))
+        m_termFont = *font;
+}
+
+void TForm1::PDJButton5Click()
+{
+    if (const auto font = Dialogs::ChooseFont(this, m_translFont))
+        m_translFont = *font;
+}
+
+void TForm1::PDJButton2Click()
+{
+    if (const auto color = Dialogs::ChooseColor(this, m_card->CardColor()))
+        m_card->SetCardColor(*color);
+}
+
+void TForm1::PDJButton4Click()
+{
+    if (const auto color = Dialogs::ChooseColor(this, m_card->BorderColor()))
+        m_card->SetBorderColor(*color);
+}
+
+void TForm1::PDJButton6Click()
+{
+    if (const auto color = Dialogs::ChooseColor(this, m_card->CaptionColor())) {
+        m_card->SetCaptionColor(*color);
+        m_termFont.Color = *color;
+        m_translFont.Color = *color;
+    }
+}
+
+void TForm1::TrackBar3Change()
+{
+    if (m_card)
+        m_card->SetCardWidth(TrackBar3->value());
+}
+
+void TForm1::TrackBar4Change()
+{
+    if (m_card)
+        m_card->SetCardHeight(TrackBar4->value());
+}
+
+void TForm1::ComboBox3Change()
+{
+    if (m_card)
+        m_card->Engine().ResetPosition();
+}
+
+void TForm1::PDJButtonLngClick()
+{
+    const QPoint at = QCursor::pos();
+    raise();
+    activateWindow();
+    PopupMenu2->popup(at);
+}
+
+void TForm1::PDJButton7Click()
+{
+    HideItemClick();
+}
+
+void TForm1::TntCheckBox1Click()
+{
+    if (TntCheckBox1->isChecked())
+        Autostart::Enable(ExecutablePath());
+    else
+        Autostart::Disable();
+}
+
+void TForm1::TntCheckBox2Click()
+{
+    ScreenSaver::Instance().SetActive(!TntCheckBox2->isChecked());
+}
+
+// ---- Tray, hide, restore, close ----
+
+void TForm1::AddTrayIcon()
+{
+    // Asked every time: a panel may come up after the program started.
+    const bool available = QSystemTrayIcon::isSystemTrayAvailable();
+    if (available && !m_trayWasAvailable && TrayIcon->isVisible())
+        TrayIcon->hide();   // shown while no tray was there: show it again to the new one
+    TrayIcon->show();
+    m_trayWasAvailable = available;
+}
+
+void TForm1::RemoveTrayIcon()
+{
+    TrayIcon->hide();
+}
+
+void TForm1::TrayActivated(int reason)
+{
+    switch (QSystemTrayIcon::ActivationReason(reason)) {
+    case QSystemTrayIcon::DoubleClick:
+        RestoreItemClick();
+        break;
+    case QSystemTrayIcon::Context: {
+        const QPoint at = QCursor::pos();
+        raise();
+        activateWindow();   // so that a click elsewhere closes the menu
+        PopupMenu1->popup(at);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TForm1::HideItemClick()
+{
+    saveIni();
+    if (!m_wordsPending)
+        SaveWordList();
+    hide();
+    AddTrayIcon();
+}
+
+void TForm1::RestoreItemClick()
+{
+    show();
+    showNormal();
+    raise();
+    activateWindow();
+    ChildrenShown = true;
+}
+
+void TForm1::FileExitItem1Click()
+{
+    RemoveTrayIcon();
+    close();
+}
+
+void TForm1::FormClose()
+{
+    saveIni();
+    // Words typed since the last Hide would be lost otherwise.
+    if (!m_wordsPending)
+        SaveWordList();
+    ScreenSaver::Instance().SetActive(true);
+    RemoveTrayIcon();
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    try {
+        FormClose();
+    } catch (const AppError &error) {
+        // A failed save keeps the program running, so nothing more is lost.
+        event->ignore();
+        ShowErrorBox(error.Message());
+        return;
+    }
+    event->accept();
+    QApplication::quit();   // the card is still visible, so the last-window rule would not end it
+}
+
+void TForm1::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        // After the window manager has finished minimising; errors reach the error box.
+        QMetaObject::invokeMethod(this, &TForm1::HideItemClick, Qt::QueuedConnection);
+    }
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Not a tool window: those lose normal focus under some window managers.
+    WindowSystem::SetSkipTaskbar(this);
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == TabSheet2 && event->type() == QEvent::Resize) {
+        // Anchored on all four sides: the editor keeps its distances to the page's edges.
+        const QSize size = TabSheet2->size();
+        if (m_editorPageSize.isValid() && size != m_editorPageSize)
+            RichEdit1->resize(RichEdit1->size() + (size - m_editorPageSize));
+        m_editorPageSize = size;
+    } else if ((watched == TntLabel3 || watched == TntLabel4)
+               && event->type() == QEvent::MouseButtonRelease) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        auto *label = static_cast<QWidget *>(watched);
+        if (mouse->button() == Qt::LeftButton && label->rect().contains(mouse->position().toPoint())) {
+            if (watched == TntLabel3)
+                email();
+            else
+                sait();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

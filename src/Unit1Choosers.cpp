@@ -1,0 +1,139 @@
+// The font and colour choosers of the Dialogs seam; they live with the windows because
+// they need the components' FontSpec and WinColor.
+#include "Dialogs.h"
+#include "FontSpec.h"
+#include "WinColor.h"
+
+#include <QColorDialog>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFontDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <deque>
+
+namespace {
+std::deque<std::optional<FontSpec>> g_fonts;
+std::deque<std::optional<quint32>> g_colors;
+
+std::optional<quint32> RunColorDialog(QWidget *parent, quint32 color)
+{
+    QColorDialog dialog(WinColor::ToQColor(color), parent);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return WinColor::FromQColor(dialog.selectedColor());
+}
+
+// QFontDialog offers underline and strike-out but no colour: it is embedded here as a
+// plain child widget, with a colour button and the dialog's own OK and Cancel.
+class FontChooser : public QDialog
+{
+public:
+    FontChooser(QWidget *parent, const FontSpec &font)
+        : QDialog(parent), m_font(font)
+    {
+        setWindowModality(Qt::ApplicationModal);
+        setWindowTitle(QFontDialog::tr("Select Font"));
+
+        m_fonts = new QFontDialog(this);
+        m_fonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+        m_fonts->setWindowFlags(Qt::Widget);
+        m_fonts->setCurrentFont(font.ToQFont());
+
+        m_colorButton = new QPushButton(QColorDialog::tr("&Colour"), this);
+        connect(m_colorButton, &QPushButton::clicked, this, [this] {
+            if (const auto color = RunColorDialog(this, m_font.Color)) {
+                m_font.Color = *color;
+                ShowColor();
+            }
+        });
+        ShowColor();
+
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+        auto *bottom = new QHBoxLayout;
+        bottom->addWidget(m_colorButton);
+        bottom->addStretch();
+        bottom->addWidget(buttons);
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(m_fonts);
+        layout->addLayout(bottom);
+    }
+
+    FontSpec Chosen() const
+    {
+        FontSpec chosen = m_font;
+        chosen.TakeFont(m_fonts->currentFont());
+        return chosen;
+    }
+
+private:
+    void ShowColor()
+    {
+        QPixmap swatch(16, 16);
+        swatch.fill(WinColor::ToQColor(m_font.Color));
+        m_colorButton->setIcon(swatch);
+    }
+
+    FontSpec m_font;
+    QFontDialog *m_fonts = nullptr;
+    QPushButton *m_colorButton = nullptr;
+};
+} // namespace
+
+std::optional<FontSpec> Dialogs::ChooseFont(QWidget *parent, const FontSpec &font)
+{
+    if (Scripted()) {
+        if (g_fonts.empty())
+            FailUnanswered("font");
+        const std::optional<FontSpec> answer = g_fonts.front();
+        g_fonts.pop_front();
+        return answer;
+    }
+    FontChooser chooser(parent, font);
+    if (chooser.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return chooser.Chosen();
+}
+
+std::optional<quint32> Dialogs::ChooseColor(QWidget *parent, quint32 color)
+{
+    if (Scripted()) {
+        if (g_colors.empty())
+            FailUnanswered("colour");
+        const std::optional<quint32> answer = g_colors.front();
+        g_colors.pop_front();
+        return answer;
+    }
+    return RunColorDialog(parent, color);
+}
+
+void Dialogs::SetNextFont(const std::optional<FontSpec> &font)
+{
+    SetScripted(true);
+    g_fonts.push_back(font);
+}
+
+void Dialogs::SetNextColor(std::optional<quint32> color)
+{
+    SetScripted(true);
+    g_colors.push_back(color);
+}
+
+int Dialogs::QueuedAnswers()
+{
+    return int(g_fonts.size() + g_colors.size()) + QueuedFileAndYesNoAnswers();
+}
+
+void Dialogs::ClearQueuedAnswers()
+{
+    g_fonts.clear();
+    g_colors.clear();
+    ClearFileAndYesNoAnswers();
+}

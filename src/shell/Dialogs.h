@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+
+class QWidget;
+struct FontSpec;
+
+// The choosers and the yes/no question of the settings window, each application-modal.
+// Tests queue the next answers instead of showing anything; once answers are scripted,
+// a call without a queued answer aborts the test rather than wait for a click.
+class Dialogs
+{
+public:
+    // ChooseFont, ChooseColor and their hooks are defined with the windows
+    // (src/Unit1Choosers.cpp): they need the components' font and colour types.
+    // Font with effects (colour, underline, strike-out); the character set is kept.
+    static std::optional<FontSpec> ChooseFont(QWidget *parent, const FontSpec &font);
+    // A colour in its stored 32-bit form.
+    static std::optional<quint32> ChooseColor(QWidget *parent, quint32 color);
+    // An existing RTF or text file (the first one when several are chosen); starts at the
+    // last file, else in the folder, and remembers the filter used.
+    static std::optional<QString> ChooseOpenFile(QWidget *parent, const QString &folder,
+                                                 const QString &lastFile, QString *lastFilter);
+    // Yes (the default) or No, without an icon.
+    static bool AskYesNo(QWidget *parent, const QString &text, const QString &title);
+
+    static QString OpenFileFilter();   // "Rich Text Format (*.rtf);;Text files (*.txt)"
+
+    // Test hooks: the next answer of each kind (std::nullopt = cancel). Queuing any
+    // answer makes every chooser scripted from then on.
+    static void SetNextFont(const std::optional<FontSpec> &font);
+    static void SetNextColor(std::optional<quint32> color);
+    static void SetNextOpenFile(std::optional<QString> path);
+    static void SetNextAnswer(bool yes);
+    static void SetScripted(bool scripted);
+    static bool Scripted();
+    static int QueuedAnswers();   // all kinds together; a test checks it ends at 0
+    static void ClearQueuedAnswers();
+
+    // Shared by the two files that define this class (the windows' file calls into
+    // this folder's, never the other way, so the static libraries link in order).
+    static int QueuedFileAndYesNoAnswers();
+    static void ClearFileAndYesNoAnswers();
+    [[noreturn]] static void FailUnanswered(const char *kind);
+};
