@@ -10,4 +10,8 @@ QString EntryPath();
 void Enable(const QString &executablePath);
 // Removes the entry; a missing entry or a failed removal is not an error.
 void Disable();
+
+// The Exec value that starts the program: the path quoted as the desktop entry format
+// asks when it holds blanks or reserved characters, then escaped as a string value.
+QString ExecValue(const QString &executablePath);
 } // namespace Autostart

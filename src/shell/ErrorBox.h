@@ -6,14 +6,18 @@
 
 // The executable's file name up to its first '.', first letter kept, the rest lower-case.
 QString ApplicationTitle();
+// The same rule for a given file name (no folder).
+QString ApplicationTitleFor(const QString &executableFileName);
 
 // The text the error box shows: a '.' is appended when the last character sorts after '.'.
 QString ErrorBoxText(const QString &message);
 
 // Shows the error box (critical icon, OK, titled with the application's title), modal.
+// A box asked for while another is open is shown after that one closes.
 void ShowErrorBox(const QString &message);
 
-// Tests replace the box with a sink that records the message.
+// Tests replace the box with a sink that records the text the box would show
+// (ErrorBoxText of the message). An empty function restores the box.
 void SetErrorBoxSink(std::function<void(const QString &)> sink);
 
 // Catches every exception a handler throws, shows it in the error box and carries on.

@@ -7,7 +7,8 @@
 class QLocalServer;
 
 // A per-user lock held for the life of the process; the kernel releases it when the
-// process dies, so a killed copy never blocks the next start.
+// process dies, so a killed copy never blocks the next start. The lock is a listening
+// socket in the abstract namespace, which the holder also uses to take requests.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -21,10 +22,15 @@ public:
     // Asks the copy that holds the lock to bring its window forward.
     bool AskHolderToRestore();
 
+    // The name the lock is held under ("<name>-<uid>").
+    QString LockName() const { return m_name; }
+
 signals:
     void RestoreRequested();
 
 private:
+    void OnNewConnection();
+
     QString m_name;
     std::unique_ptr<QLocalServer> m_server;
 };

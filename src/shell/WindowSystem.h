@@ -6,8 +6,9 @@ class QWidget;
 // elsewhere they do nothing).
 namespace WindowSystem {
 // Called before the application object exists: on a Wayland session choose XWayland,
-// unless the user chose a platform.
+// unless the user chose a platform (QT_QPA_PLATFORM or a -platform argument).
 void PreferX11OnWayland();
+void PreferX11OnWayland(int argc, char **argv);
 
 // No taskbar or pager entry (adds the skip states to _NET_WM_STATE); call in showEvent.
 void SetSkipTaskbar(QWidget *window);
@@ -15,4 +16,7 @@ void SetSkipTaskbar(QWidget *window);
 // Puts the window in the always-on-top band without moving, resizing, re-creating or
 // activating it.
 void RaiseTopmost(QWidget *window);
+
+// True when the program talks to an X server (the xcb platform).
+bool IsX11();
 } // namespace WindowSystem

@@ -1,0 +1,49 @@
+#include "ProgramDir.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+namespace {
+
+// Permission bits say nothing for root and little on network or read-only mounts, so
+// the only honest test is to create a file there.
+bool CanCreateFileIn(const QString &dir)
+{
+    if (dir.isEmpty())
+        return false;
+    QTemporaryFile probe(QDir(dir).filePath(QStringLiteral(".keminta-probe-XXXXXX")));
+    return probe.open();   // removed again when probe goes out of scope
+}
+
+QString WithSlash(QString dir)
+{
+    if (!dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    return dir;
+}
+
+} // namespace
+
+QString ExecutablePath()
+{
+    return QCoreApplication::applicationFilePath();
+}
+
+QString ProgramDir()
+{
+    return ProgramDirFor(QCoreApplication::applicationDirPath());
+}
+
+QString ProgramDirFor(const QString &executableDir)
+{
+    if (CanCreateFileIn(executableDir))
+        return WithSlash(executableDir);
+
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QString dir = QDir(config).filePath(QStringLiteral("Keminta"));
+    // A folder that cannot be made shows up as the first write's error, which names it.
+    QDir().mkpath(dir);
+    return WithSlash(dir);
+}
