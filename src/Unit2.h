@@ -3,8 +3,10 @@
 #include "CardEngine.h"
 #include "CardHost.h"
 
+#include <QPointer>
 #include <QWidget>
 
+class IniFile;
 class QLabel;
 class QTimer;
 class PDJButton;
@@ -80,14 +82,22 @@ protected:
 private:
     void FormCreate();
     void LoadSettings();   // reads the settings file into both windows
-    void FormMouseDown(QWidget *control, const QPoint &pos);
-    void FormMouseMove(QWidget *control, const QPoint &pos);
+    void ApplyStoredSettings(const IniFile &ini);
+    void FormMouseDown(QWidget *control, const QPoint &pos, const QPointF &globalPos);
+    void FormMouseMove(QWidget *control, const QPoint &pos, const QPointF &globalPos);
     void FormMouseUp();
+    bool HandleDragEvent(QWidget *control, QEvent *event);
     void LayOut();
 
     TForm1 &m_form1;
+    QPointer<TForm1> m_form1Alive;   // the settings window may go first at exit
     CardEngine m_engine;
     quint32 m_cardColor = 0xC0DCC0u;
     quint32 m_borderColor = 0x008000u;
     quint32 m_captionColor = 0xFF000008u;
+    // Where the drag began, on the screen and for the window: the move follows the
+    // pointer's screen delta, which stays right while the window system catches up
+    // with the moves already requested.
+    QPointF m_dragStartGlobal;
+    QPoint m_dragStartPos;
 };

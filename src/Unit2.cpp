@@ -1,0 +1,349 @@
+#include "Unit2.h"
+
+#include "FontSpec.h"
+#include "PDJButton.h"
+#include "Unit1.h"
+#include "WinColor.h"
+#include "WindowSystem.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTimer>
+
+namespace {
+
+// The design size; the buttons keep their distances to the edges they are anchored to.
+constexpr int DesignWidth = 200;
+constexpr int DesignHeight = 50;
+constexpr int ButtonHeight = 17;
+constexpr int ButtonTop = 32;
+constexpr QRect PauseButtonRect(1, ButtonTop, 40, ButtonHeight);
+constexpr QRect BackButtonRect(152, ButtonTop, 23, ButtonHeight);
+constexpr QRect NextButtonRect(176, ButtonTop, 23, ButtonHeight);
+
+constexpr int FirstTimerInterval = 1000;
+
+QWidget *MakeShape(QWidget *parent, const char *name)
+{
+    auto *shape = new QWidget(parent);
+    shape->setObjectName(QLatin1String(name));
+    shape->setAutoFillBackground(true);
+    return shape;
+}
+
+void Paint(QWidget *widget, QPalette::ColorRole role, quint32 color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(role, WinColor::ToQColor(color));
+    widget->setPalette(palette);
+}
+
+QRect AnchorLeftBottom(const QRect &design, int height)
+{
+    return QRect(design.x(), height - (DesignHeight - design.y()), design.width(), design.height());
+}
+
+QRect AnchorRightBottom(const QRect &design, int width, int height)
+{
+    return QRect(width - (DesignWidth - design.x()), height - (DesignHeight - design.y()),
+                 design.width(), design.height());
+}
+
+} // namespace
+
+TForm2::TForm2(TForm1 &form1, QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
+      m_form1(form1),
+      m_form1Alive(&form1),
+      m_engine(*this)
+{
+    FormCreate();
+}
+
+TForm2::~TForm2()
+{
+    if (m_form1Alive && m_form1.Card() == this)
+        m_form1.SetCard(nullptr);
+}
+
+void TForm2::FormCreate()
+{
+    setObjectName(QStringLiteral("Form2"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    setAutoFillBackground(true);
+
+    // Back to front: caption, border lines, buttons.
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setFont(QFont(QStringLiteral("Verdana"), 10));
+    Label1->setAlignment(Qt::AlignCenter);
+    Label1->setWordWrap(true);
+    Label1->setTextFormat(Qt::PlainText);
+    Label1->setAutoFillBackground(false);
+
+    Shape1 = MakeShape(this, "Shape1");
+    Shape2 = MakeShape(this, "Shape2");
+    Shape3 = MakeShape(this, "Shape3");
+    Shape4 = MakeShape(this, "Shape4");
+
+    PDJButton7 = new PDJButton(QStringLiteral("Pause"), this);
+    PDJButton7->setObjectName(QStringLiteral("PDJButton7"));
+    PDJButton2 = new PDJButton(QStringLiteral("<<"), this);
+    PDJButton2->setObjectName(QStringLiteral("PDJButton2"));
+    PDJButton1 = new PDJButton(QStringLiteral(">>"), this);
+    PDJButton1->setObjectName(QStringLiteral("PDJButton1"));
+    for (PDJButton *button : {PDJButton7, PDJButton2, PDJButton1}) {
+        button->setFocusPolicy(Qt::NoFocus);
+        // A press of another mouse button than the left one must not reach the card
+        // and start a drag.
+        button->setAttribute(Qt::WA_NoMousePropagation);
+    }
+    connect(PDJButton7, &QPushButton::clicked, this, &TForm2::PDJButton7Click);
+    connect(PDJButton2, &QPushButton::clicked, this, &TForm2::PDJButton2Click);
+    connect(PDJButton1, &QPushButton::clicked, this, &TForm2::PDJButton1Click);
+
+    for (QWidget *control : {static_cast<QWidget *>(Label1), Shape1, Shape2, Shape3, Shape4})
+        control->installEventFilter(this);
+
+    SetCardColor(m_cardColor);
+    SetBorderColor(m_borderColor);
+    SetCaptionColor(m_captionColor);
+    resize(DesignWidth, DesignHeight);
+    LayOut();
+    move(0, 0);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(FirstTimerInterval);
+    // Not caught here: an error of the tick goes to the application's error box.
+    connect(Timer1, &QTimer::timeout, this, &TForm2::onTimer);
+    Timer1->start();
+
+    m_form1.SetCard(this);
+    LoadSettings();
+}
+
+void TForm2::SetCardColor(quint32 color)
+{
+    m_cardColor = color;
+    Paint(this, QPalette::Window, color);
+}
+
+void TForm2::SetBorderColor(quint32 color)
+{
+    m_borderColor = color;
+    Paint(Shape1, QPalette::Window, color);
+    const QPalette palette = Shape1->palette();
+    for (QWidget *shape : {Shape2, Shape3, Shape4})
+        shape->setPalette(palette);
+}
+
+void TForm2::SetCaptionColor(quint32 color)
+{
+    m_captionColor = color;
+    Paint(Label1, QPalette::WindowText, color);
+}
+
+// A hidden window gets its resize event only when shown; the controls follow at once.
+void TForm2::SetCardWidth(int width)
+{
+    resize(width, height());
+    LayOut();
+}
+
+void TForm2::SetCardHeight(int height)
+{
+    resize(width(), height);
+    LayOut();
+}
+
+void TForm2::Form1Hide()
+{
+    m_form1.HideItemClick();
+}
+
+CycleSettings TForm2::Settings() const
+{
+    return m_form1.CycleValues();
+}
+
+int TForm2::WordCount() const
+{
+    return m_form1.Words().Count();
+}
+
+QString TForm2::WordLine(int index) const
+{
+    return m_form1.Words().Line(index);
+}
+
+void TForm2::LoadWordsIfPending()
+{
+    if (m_form1.WordsPending())
+        m_form1.FirstLoad();
+}
+
+void TForm2::Hide()
+{
+    Form1Hide();
+}
+
+void TForm2::RaiseTopmost()
+{
+    WindowSystem::RaiseTopmost(this);
+}
+
+void TForm2::StopTimer()
+{
+    Timer1->stop();
+}
+
+void TForm2::SetTimerInterval(int ms)
+{
+    Timer1->setInterval(ms);
+}
+
+void TForm2::StartTimer()
+{
+    Timer1->start();
+}
+
+void TForm2::ShowCaption(const QString &text, FontRole role)
+{
+    const FontSpec font = role == FontRole::Term ? m_form1.TermFont() : m_form1.TranslFont();
+    Label1->clear();
+    Label1->setFont(font.ToQFont());
+    SetCaptionColor(font.Color);
+    Label1->setText(text);
+}
+
+void TForm2::ShowPaused(bool paused)
+{
+    PDJButton7->setText(paused ? QStringLiteral("Play") : QStringLiteral("Pause"));
+}
+
+void TForm2::onTimer()
+{
+    m_engine.CardTick();
+}
+
+void TForm2::PDJButton1Click()
+{
+    m_engine.Next();
+}
+
+void TForm2::PDJButton2Click()
+{
+    m_engine.Back();
+}
+
+void TForm2::PDJButton7Click()
+{
+    m_engine.PausePlay();
+}
+
+bool TForm2::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *control = qobject_cast<QWidget *>(watched);
+    if (control && (control == Label1 || control == Shape1 || control == Shape2 || control == Shape3
+                    || control == Shape4)) {
+        if (HandleDragEvent(control, event))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm2::mousePressEvent(QMouseEvent *event)
+{
+    if (!HandleDragEvent(this, event))
+        QWidget::mousePressEvent(event);
+}
+
+void TForm2::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!HandleDragEvent(this, event))
+        QWidget::mouseMoveEvent(event);
+}
+
+void TForm2::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!HandleDragEvent(this, event))
+        QWidget::mouseReleaseEvent(event);
+}
+
+bool TForm2::HandleDragEvent(QWidget *control, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        FormMouseDown(control, mouse->position().toPoint(), mouse->globalPosition());
+        return true;
+    }
+    case QEvent::MouseMove: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        FormMouseMove(control, mouse->position().toPoint(), mouse->globalPosition());
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        FormMouseUp();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TForm2::FormMouseDown(QWidget *, const QPoint &pos, const QPointF &globalPos)
+{
+    Dragging = true;
+    DragX = pos.x();
+    DragY = pos.y();
+    m_dragStartGlobal = globalPos;
+    m_dragStartPos = this->pos();
+}
+
+void TForm2::FormMouseMove(QWidget *, const QPoint &, const QPointF &globalPos)
+{
+    if (!Dragging)
+        return;
+    // Same place as left + x - DragX, top + y - DragY in the pressed control's
+    // coordinates, without depending on how up to date the window's position is.
+    const QPoint delta = (globalPos - m_dragStartGlobal).toPoint();
+    const QPoint target = m_dragStartPos + delta;
+    if (target != this->pos())
+        move(target);
+}
+
+void TForm2::FormMouseUp()
+{
+    Dragging = false;
+}
+
+void TForm2::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    LayOut();
+}
+
+void TForm2::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    WindowSystem::SetSkipTaskbar(this);
+}
+
+void TForm2::LayOut()
+{
+    const int w = width();
+    const int h = height();
+    Shape4->setGeometry(0, 0, w, 1);
+    Shape3->setGeometry(0, h - 1, w, 1);
+    Shape1->setGeometry(0, 1, 1, h - 2);
+    Shape2->setGeometry(w - 1, 1, 1, h - 2);
+    Label1->setGeometry(1, 1, w - 2, h - 2);
+    PDJButton7->setGeometry(AnchorLeftBottom(PauseButtonRect, h));
+    PDJButton2->setGeometry(AnchorRightBottom(BackButtonRect, w, h));
+    PDJButton1->setGeometry(AnchorRightBottom(NextButtonRect, w, h));
+}
