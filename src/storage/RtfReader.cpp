@@ -1,0 +1,762 @@
+#include "RtfReader.h"
+
+#include <QHash>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+inline bool IsLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+inline bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// ---------------------------------------------------------------------------
+// Code pages
+
+// The converter name ICU knows for a Windows code page number; empty for numbers
+// that are no code page we read, so hostile input cannot make us try names at will.
+QByteArray CodePageName(int codePage)
+{
+    switch (codePage) {
+    case 932: return "windows-31j"; // keeps the NEC and IBM rows and 0x8160 as U+FF5E
+    case 936: case 20936: case 51936: return "GBK";
+    case 949: case 51949: return "windows-949"; // plain EUC-KR lacks the extended syllables
+    case 950: return "windows-950";
+    case 874: return "windows-874";
+    case 20932: case 51932: return "EUC-JP";
+    case 54936: return "GB18030";
+    case 65001: return "UTF-8";
+    case 10000: return "macintosh";
+    case 10006: return "x-mac-greek";
+    case 10007: return "x-mac-cyrillic";
+    case 10029: return "x-mac-centraleurroman";
+    case 10081: return "x-mac-turkish";
+    case 20866: return "KOI8-R";
+    case 21866: return "KOI8-U";
+    case 28603: return "ISO-8859-13";
+    case 28605: return "ISO-8859-15";
+    default: break;
+    }
+    if (codePage >= 28591 && codePage <= 28599)
+        return "ISO-8859-" + QByteArray::number(codePage - 28590);
+    if (codePage >= 1250 && codePage <= 1258)
+        return "windows-" + QByteArray::number(codePage);
+    switch (codePage) {
+    case 437: case 737: case 775: case 850: case 852: case 855: case 857: case 858:
+    case 860: case 861: case 862: case 863: case 864: case 865: case 866: case 869:
+        return "IBM" + QByteArray::number(codePage);
+    default:
+        return {};
+    }
+}
+
+bool IsMultiByte(int codePage)
+{
+    switch (codePage) {
+    case 932: case 936: case 949: case 950: case 20932: case 20936: case 51932:
+    case 51936: case 51949: case 54936: case 65001:
+        return true;
+    default:
+        return false;
+    }
+}
+
+constexpr int kLatin1CodePage = 28591;
+
+// The code page a font's \fcharset stands for; 0 means the document's \ansicpg.
+int CharsetCodePage(int charset)
+{
+    switch (charset) {
+    case 2: return kLatin1CodePage; // symbol fonts: the bytes are the glyph numbers
+    case 77: return 10000;
+    case 78: case 128: return 932;
+    case 79: case 129: return 949;
+    case 80: case 134: return 936;
+    case 81: case 136: return 950;
+    case 85: return 10006;
+    case 86: return 10081;
+    case 88: return 10029;
+    case 89: return 10007;
+    case 161: return 1253;
+    case 162: return 1254;
+    case 163: return 1258;
+    case 177: case 181: return 1255;
+    case 178: case 179: case 180: return 1256;
+    case 186: return 1257;
+    case 204: return 1251;
+    case 222: return 874;
+    case 238: return 1250;
+    case 254: case 255: return 437;
+    default: return 0;
+    }
+}
+
+// A decoder for one code page. Single-byte pages are turned into a table once, so
+// the common case costs one lookup per byte; multi-byte pages decode byte runs.
+struct CodePage
+{
+    int number = 0;
+    bool multiByte = false;
+    std::array<char16_t, 256> table{};
+    QStringDecoder decoder;
+};
+
+// Tab stays; every other control character would break the one-line-per-paragraph
+// model of the editor and is dropped (0 in the table).
+inline bool IsDroppedControl(char16_t unit)
+{
+    return unit < 0x20 && unit != u'\t';
+}
+
+std::unique_ptr<CodePage> MakeCodePage(int number, QStringDecoder decoder, bool multiByte)
+{
+    auto page = std::make_unique<CodePage>();
+    page->number = number;
+    page->multiByte = multiByte;
+    if (!multiByte) {
+        char all[256];
+        for (int b = 0; b < 256; ++b)
+            all[b] = char(b);
+        const QString decoded = decoder(QByteArrayView(all, 256));
+        for (int b = 0; b < 256; ++b) {
+            char16_t unit = 0xFFFD;
+            if (decoded.size() == 256) {
+                unit = decoded.at(b).unicode();
+            } else {
+                const QString one = decoder(QByteArrayView(all + b, 1));
+                if (one.size() == 1)
+                    unit = one.at(0).unicode();
+            }
+            page->table[b] = IsDroppedControl(unit) ? 0 : unit;
+        }
+    }
+    page->decoder = std::move(decoder);
+    return page;
+}
+
+// ---------------------------------------------------------------------------
+// Keywords
+
+enum class Kw : quint8 {
+    Par, Tab, Char, U, Uc, F, Af, FCharset, Cpg, AnsiCpg, Ansi, Mac, Pc, Pca,
+    Deff, Plain, Loch, Hich, Dbch, Rtlch, Ltrch, Bin, FontTable, Upr, Ud, SkipDestination
+};
+
+struct KeywordInfo
+{
+    Kw kind;
+    char16_t ch = 0; // for Kw::Char
+};
+
+const std::unordered_map<std::string_view, KeywordInfo> &Keywords()
+{
+    static const std::unordered_map<std::string_view, KeywordInfo> table = [] {
+        std::unordered_map<std::string_view, KeywordInfo> t{
+            {"par", {Kw::Par}}, {"line", {Kw::Par}}, {"sect", {Kw::Par}}, {"page", {Kw::Par}},
+            {"cell", {Kw::Par}}, {"nestcell", {Kw::Par}},
+            {"tab", {Kw::Tab}},
+            {"emdash", {Kw::Char, 0x2014}}, {"endash", {Kw::Char, 0x2013}},
+            {"emspace", {Kw::Char, 0x2003}}, {"enspace", {Kw::Char, 0x2002}},
+            {"qmspace", {Kw::Char, 0x2005}},
+            {"lquote", {Kw::Char, 0x2018}}, {"rquote", {Kw::Char, 0x2019}},
+            {"ldblquote", {Kw::Char, 0x201C}}, {"rdblquote", {Kw::Char, 0x201D}},
+            {"bullet", {Kw::Char, 0x2022}},
+            {"zwj", {Kw::Char, 0x200D}}, {"zwnj", {Kw::Char, 0x200C}},
+            {"zwbo", {Kw::Char, 0x200B}}, {"zwnbo", {Kw::Char, 0xFEFF}},
+            {"ltrmark", {Kw::Char, 0x200E}}, {"rtlmark", {Kw::Char, 0x200F}},
+            {"u", {Kw::U}}, {"uc", {Kw::Uc}},
+            {"f", {Kw::F}}, {"af", {Kw::Af}}, {"fcharset", {Kw::FCharset}}, {"cpg", {Kw::Cpg}},
+            {"ansicpg", {Kw::AnsiCpg}}, {"ansi", {Kw::Ansi}}, {"mac", {Kw::Mac}},
+            {"pc", {Kw::Pc}}, {"pca", {Kw::Pca}}, {"deff", {Kw::Deff}}, {"plain", {Kw::Plain}},
+            {"loch", {Kw::Loch}}, {"hich", {Kw::Hich}}, {"dbch", {Kw::Dbch}},
+            {"rtlch", {Kw::Rtlch}}, {"ltrch", {Kw::Ltrch}},
+            {"bin", {Kw::Bin}}, {"fonttbl", {Kw::FontTable}},
+            {"upr", {Kw::Upr}}, {"ud", {Kw::Ud}},
+        };
+        // Destinations whose text is not part of the body.
+        static const char *const skipped[] = {
+            "aftncn", "aftnsep", "aftnsepc", "annotation", "atnauthor", "atndate", "atnicn",
+            "atnid", "atnparent", "atnref", "atntime", "atrfend", "atrfstart", "author",
+            "background", "bkmkend", "bkmkstart", "blipuid", "buptim", "category",
+            "colorschememapping", "colortbl", "comment", "company", "creatim", "datafield",
+            "datastore", "defchp", "defpap", "do", "doccomm", "docvar", "dptxbxtext",
+            "falt", "fchars", "ffdeftext", "ffentrymcr", "ffexitmcr", "ffformat",
+            "ffhelptext", "ffl", "ffname", "ffstattext", "file", "filetbl", "fldinst",
+            "fontemb", "fontfile", "footer", "footerf", "footerl", "footerr", "footnote",
+            "formfield", "ftncn", "ftnsep", "ftnsepc", "generator", "header", "headerf",
+            "headerl", "headerr", "hlinkbase", "info", "keywords", "latentstyles",
+            "lchars", "levelnumbers", "leveltext", "listoverridetable", "listpicture",
+            "listtable", "listtext", "manager", "mmathPr", "nonshppict", "objdata",
+            "object", "operator", "panose", "passwordhash", "pgdsctbl", "pict", "pn",
+            "pnseclvl", "pntext", "pntxta", "pntxtb", "printim", "private", "protusertbl",
+            "revtbl", "revtim", "rsidtbl", "rxe", "shp", "shpinst", "shppict", "sp",
+            "stylesheet", "subject", "tc", "template", "themedata", "title", "txe",
+            "userprops", "wgrffmtfilter", "xe", "xmlnstbl",
+        };
+        for (const char *name : skipped)
+            t.emplace(name, KeywordInfo{Kw::SkipDestination});
+        return t;
+    }();
+    return table;
+}
+
+// ---------------------------------------------------------------------------
+// Reader
+
+enum class Dest : quint8 { Text, Ignored, FontTable };
+enum class Run : quint8 { Loch, Hich, Dbch };
+
+struct Group
+{
+    int font = -1;      // \f; -1 = the document's default font
+    int assocFont = -1; // \af
+    int describedFont = -1; // the font the font table is describing
+    int codePage = -1;  // index into the reader's code pages; -1 = resolve on use
+    int generation = 0; // the reader's code-page generation codePage was resolved in
+    quint8 uc = 1;
+    Dest dest = Dest::Text;
+    Dest uprOuter = Dest::Text;
+    Run run = Run::Loch;
+    bool rtl = false;
+    bool upr = false;
+};
+
+// Deeper groups than this share the deepest state: no real document comes near it,
+// and it keeps hostile nesting from costing memory.
+constexpr int kMaxStoredDepth = 1024;
+
+struct FontInfo
+{
+    int charsetCodePage = 0;
+    int cpg = 0;
+};
+
+class Reader
+{
+public:
+    explicit Reader(const QByteArray &rtf)
+        : m_p(rtf.constData()), m_end(rtf.constData() + rtf.size())
+    {
+        if (m_end - m_p >= 3 && quint8(m_p[0]) == 0xEF && quint8(m_p[1]) == 0xBB
+            && quint8(m_p[2]) == 0xBF)
+            m_p += 3;
+        m_line.reserve(256);
+        m_stack.reserve(64);
+    }
+
+    QStringList Read();
+
+private:
+    Group &Top() { return m_stack.back(); }
+    void PushGroup();
+    bool PopGroup(); // false when the outermost group has closed
+    void SkipRestOfGroup();
+    void ControlWord();
+    void Keyword(std::string_view name, bool hasParam, int param);
+    void Byte(quint8 byte);
+    void Unit(char16_t unit);
+    void CodePoint(qint64 codePoint);
+    void EndParagraph();
+    void FlushBytes();
+    void FlushHighSurrogate()
+    {
+        if (m_highSurrogate) {
+            m_line.push_back(0xFFFD);
+            m_highSurrogate = 0;
+        }
+    }
+    int CurrentCodePage();
+    int CodePageIndex(int number);
+    // The document's code page, default font or font table changed: every group
+    // resolves its code page again when it next needs it.
+    void ForgetResolvedCodePages() { ++m_generation; }
+    bool SkipFallback()
+    {
+        if (m_skip > 0) {
+            --m_skip;
+            return true;
+        }
+        return false;
+    }
+
+    const char *m_p;
+    const char *m_end;
+    std::vector<Group> m_stack;
+    int m_overflow = 0;
+    bool m_star = false;
+    int m_skip = 0; // fallback characters after \u still to skip
+    char16_t m_highSurrogate = 0;
+    std::u16string m_line;
+    QByteArray m_bytes; // multi-byte code-page bytes not yet decoded
+    int m_bytesCodePage = -1;
+    QStringList m_lines;
+    int m_generation = 0;
+    int m_ansiCodePage = 1252;
+    int m_defaultFont = 0;
+    QHash<int, FontInfo> m_fonts;
+    std::vector<std::unique_ptr<CodePage>> m_codePages;
+    QHash<int, int> m_codePageIndex;
+};
+
+QStringList Reader::Read()
+{
+    while (m_p < m_end) {
+        const quint8 c = quint8(*m_p++);
+        switch (c) {
+        case '{':
+            m_skip = 0;
+            m_star = false;
+            PushGroup();
+            break;
+        case '}':
+            m_skip = 0;
+            m_star = false;
+            if (m_stack.empty())
+                break;
+            if (!PopGroup())
+                m_p = m_end;
+            break;
+        case '\\':
+            ControlWord();
+            break;
+        case '\r':
+        case '\n':
+            break;
+        default:
+            m_star = false;
+            if (m_stack.empty() || SkipFallback())
+                break;
+            if (Top().dest == Dest::Text)
+                Byte(c);
+            break;
+        }
+    }
+    FlushBytes();
+    FlushHighSurrogate();
+    if (!m_line.empty())
+        m_lines.append(QString(reinterpret_cast<const QChar *>(m_line.data()),
+                               qsizetype(m_line.size())));
+    return m_lines;
+}
+
+void Reader::PushGroup()
+{
+    if (m_stack.empty()) {
+        m_stack.emplace_back();
+        return;
+    }
+    if (int(m_stack.size()) >= kMaxStoredDepth) {
+        ++m_overflow;
+        return;
+    }
+    m_stack.push_back(m_stack.back());
+}
+
+bool Reader::PopGroup()
+{
+    if (m_overflow > 0) {
+        --m_overflow;
+        return true;
+    }
+    const bool fontTableClosed = Top().dest == Dest::FontTable;
+    m_stack.pop_back();
+    if (fontTableClosed)
+        ForgetResolvedCodePages();
+    return !m_stack.empty();
+}
+
+// Skips a destination whose content is not text, without building state for its
+// inner groups; only \bin data needs care, since it may hold braces.
+void Reader::SkipRestOfGroup()
+{
+    int depth = 1;
+    while (m_p < m_end) {
+        const char c = *m_p++;
+        if (c == '{') {
+            ++depth;
+        } else if (c == '}') {
+            if (--depth == 0)
+                break;
+        } else if (c == '\\' && m_p < m_end) {
+            if (!IsLetter(*m_p)) {
+                ++m_p;
+                continue;
+            }
+            const char *nameStart = m_p;
+            while (m_p < m_end && IsLetter(*m_p))
+                ++m_p;
+            const bool isBin = m_p - nameStart == 3 && std::string_view(nameStart, 3) == "bin";
+            qint64 param = 0;
+            if (m_p < m_end && *m_p == '-')
+                ++m_p;
+            while (m_p < m_end && IsDigit(*m_p)) {
+                param = std::min<qint64>(param * 10 + (*m_p - '0'), qint64(1) << 40);
+                ++m_p;
+            }
+            if (m_p < m_end && *m_p == ' ')
+                ++m_p;
+            if (isBin)
+                m_p += std::min<qint64>(param, m_end - m_p);
+        }
+    }
+    m_skip = 0;
+    m_star = false;
+    if (!PopGroup())
+        m_p = m_end;
+}
+
+void Reader::ControlWord()
+{
+    if (m_p >= m_end)
+        return;
+    const char c = *m_p;
+    if (IsLetter(c)) {
+        const char *nameStart = m_p;
+        while (m_p < m_end && IsLetter(*m_p))
+            ++m_p;
+        const std::string_view name(nameStart, size_t(m_p - nameStart));
+        bool hasParam = false;
+        bool negative = false;
+        qint64 param = 0;
+        if (m_p < m_end && *m_p == '-') {
+            negative = true; // a hyphen after a word belongs to it, digits or not
+            ++m_p;
+        }
+        while (m_p < m_end && IsDigit(*m_p)) {
+            hasParam = true;
+            param = std::min<qint64>(param * 10 + (*m_p - '0'), qint64(1) << 40);
+            ++m_p;
+        }
+        if (m_p < m_end && *m_p == ' ')
+            ++m_p;
+        if (negative)
+            param = -param;
+        param = std::clamp<qint64>(param, std::numeric_limits<int>::min(),
+                                   std::numeric_limits<int>::max());
+        if (m_stack.empty())
+            return;
+        if (name.size() == 1 && name[0] == 'u' && hasParam && !m_star) {
+            // The commonest word in Unicode-heavy files; no table lookup needed.
+            if (SkipFallback())
+                return;
+            if (Top().dest == Dest::Text)
+                CodePoint(param < 0 ? param + 65536 : param);
+            m_skip = Top().uc;
+            return;
+        }
+        Keyword(name, hasParam, int(param));
+        return;
+    }
+
+    ++m_p;
+    if (c != '*')
+        m_star = false;
+    if (m_stack.empty())
+        return;
+    if (c == '\'') {
+        const auto hex = [](char h) {
+            if (h >= '0' && h <= '9') return h - '0';
+            if (h >= 'a' && h <= 'f') return h - 'a' + 10;
+            if (h >= 'A' && h <= 'F') return h - 'A' + 10;
+            return -1;
+        };
+        const int hi = m_p < m_end ? hex(m_p[0]) : -1;
+        const int lo = hi >= 0 && m_p + 1 < m_end ? hex(m_p[1]) : -1;
+        if (lo < 0) {
+            m_p += hi >= 0 ? 1 : 0;
+            return;
+        }
+        m_p += 2;
+        if (SkipFallback() || Top().dest != Dest::Text)
+            return;
+        Byte(quint8(hi * 16 + lo));
+        return;
+    }
+    if (c == '*') {
+        m_star = true;
+        return;
+    }
+    if (SkipFallback() || Top().dest != Dest::Text)
+        return;
+    switch (c) {
+    case '\\': case '{': case '}':
+        Byte(quint8(c)); // may be the trail byte of a double-byte character
+        break;
+    case '~': Unit(0x00A0); break;
+    case '-': Unit(0x00AD); break;
+    case '_': Unit(0x2011); break;
+    case '\r': case '\n': EndParagraph(); break;
+    default: break;
+    }
+}
+
+void Reader::Keyword(std::string_view name, bool hasParam, int param)
+{
+    const auto &keywords = Keywords();
+    const auto found = keywords.find(name);
+    const bool star = m_star;
+    m_star = false;
+    if (found == keywords.end()) {
+        if (star && m_stack.size() > 1)
+            SkipRestOfGroup();
+        else
+            SkipFallback();
+        return;
+    }
+    const KeywordInfo info = found->second;
+    if (star && m_stack.size() > 1) {
+        if (info.kind == Kw::Ud && Top().upr) {
+            Group &g = Top();
+            g.dest = g.uprOuter;
+            g.upr = false;
+        } else {
+            SkipRestOfGroup();
+        }
+        return;
+    }
+    if (info.kind != Kw::Bin && SkipFallback())
+        return;
+
+    Group &g = Top();
+    switch (info.kind) {
+    case Kw::Par:
+        if (g.dest == Dest::Text)
+            EndParagraph();
+        break;
+    case Kw::Tab:
+        if (g.dest == Dest::Text)
+            Unit(u'\t');
+        break;
+    case Kw::Char:
+        if (g.dest == Dest::Text)
+            Unit(info.ch);
+        break;
+    case Kw::U:
+        if (g.dest == Dest::Text && hasParam)
+            CodePoint(param < 0 ? qint64(param) + 65536 : param);
+        m_skip = g.uc;
+        break;
+    case Kw::Uc:
+        g.uc = quint8(std::clamp(param, 0, 255));
+        break;
+    case Kw::F:
+        if (g.dest == Dest::FontTable) {
+            g.describedFont = param;
+        } else {
+            g.font = param;
+            g.codePage = -1;
+        }
+        break;
+    case Kw::Af:
+        g.assocFont = param;
+        g.codePage = -1;
+        break;
+    case Kw::FCharset:
+        if (g.dest == Dest::FontTable && g.describedFont >= 0)
+            m_fonts[g.describedFont].charsetCodePage = CharsetCodePage(param);
+        break;
+    case Kw::Cpg:
+        if (g.dest == Dest::FontTable && g.describedFont >= 0 && param > 0)
+            m_fonts[g.describedFont].cpg = param;
+        break;
+    case Kw::AnsiCpg:
+        if (param > 0) {
+            m_ansiCodePage = param;
+            ForgetResolvedCodePages();
+        }
+        break;
+    case Kw::Ansi: m_ansiCodePage = 1252; ForgetResolvedCodePages(); break;
+    case Kw::Mac: m_ansiCodePage = 10000; ForgetResolvedCodePages(); break;
+    case Kw::Pc: m_ansiCodePage = 437; ForgetResolvedCodePages(); break;
+    case Kw::Pca: m_ansiCodePage = 850; ForgetResolvedCodePages(); break;
+    case Kw::Deff:
+        m_defaultFont = param;
+        ForgetResolvedCodePages();
+        break;
+    case Kw::Plain:
+        if (g.dest != Dest::FontTable) {
+            g.font = -1;
+            g.assocFont = -1;
+            g.run = Run::Loch;
+            g.rtl = false;
+            g.codePage = -1;
+        }
+        break;
+    case Kw::Loch: g.run = Run::Loch; g.codePage = -1; break;
+    case Kw::Hich: g.run = Run::Hich; g.codePage = -1; break;
+    case Kw::Dbch: g.run = Run::Dbch; g.codePage = -1; break;
+    case Kw::Rtlch: g.rtl = true; g.codePage = -1; break;
+    case Kw::Ltrch: g.rtl = false; g.codePage = -1; break;
+    case Kw::Bin: {
+        const qint64 length = std::min<qint64>(std::max(param, 0), m_end - m_p);
+        m_p += length;
+        SkipFallback();
+        break;
+    }
+    case Kw::FontTable:
+        g.dest = Dest::FontTable;
+        g.describedFont = -1;
+        break;
+    case Kw::Upr:
+        g.uprOuter = g.dest;
+        g.dest = Dest::Ignored;
+        g.upr = true;
+        break;
+    case Kw::Ud:
+        break;
+    case Kw::SkipDestination:
+        if (m_stack.size() > 1)
+            SkipRestOfGroup();
+        break;
+    }
+}
+
+int Reader::CodePageIndex(int number)
+{
+    const auto known = m_codePageIndex.constFind(number);
+    if (known != m_codePageIndex.constEnd())
+        return *known;
+
+    const QByteArray name = CodePageName(number);
+    if (name.isEmpty() && number != 1252)
+        return CodePageIndex(1252);
+    QStringDecoder decoder(name.constData(), QStringConverter::Flag::Stateless);
+    int index;
+    if (decoder.isValid()) {
+        index = int(m_codePages.size());
+        m_codePages.push_back(MakeCodePage(number, std::move(decoder), IsMultiByte(number)));
+    } else if (number != 1252) {
+        index = CodePageIndex(1252);
+    } else {
+        index = int(m_codePages.size());
+        m_codePages.push_back(MakeCodePage(
+            number, QStringDecoder(QStringConverter::Latin1, QStringConverter::Flag::Stateless),
+            false));
+    }
+    m_codePageIndex.insert(number, index);
+    return index;
+}
+
+int Reader::CurrentCodePage()
+{
+    Group &g = Top();
+    if (g.codePage < 0 || g.generation != m_generation) {
+        int font = g.font;
+        if ((g.rtl || g.run != Run::Loch) && g.assocFont >= 0)
+            font = g.assocFont;
+        if (font < 0)
+            font = m_defaultFont;
+        const FontInfo info = m_fonts.value(font);
+        int number = info.cpg ? info.cpg : info.charsetCodePage;
+        if (number == 0)
+            number = m_ansiCodePage;
+        g.codePage = CodePageIndex(number);
+        g.generation = m_generation;
+    }
+    return g.codePage;
+}
+
+void Reader::Byte(quint8 byte)
+{
+    const int index = CurrentCodePage();
+    const CodePage &page = *m_codePages[size_t(index)];
+    if (page.multiByte) {
+        if (m_bytesCodePage != index)
+            FlushBytes();
+        FlushHighSurrogate();
+        m_bytes.append(char(byte));
+        m_bytesCodePage = index;
+        return;
+    }
+    if (!m_bytes.isEmpty())
+        FlushBytes();
+    FlushHighSurrogate();
+    if (const char16_t unit = page.table[byte])
+        m_line.push_back(unit);
+}
+
+void Reader::FlushBytes()
+{
+    if (m_bytes.isEmpty())
+        return;
+    CodePage &page = *m_codePages[size_t(m_bytesCodePage)];
+    const QString decoded = page.decoder(m_bytes);
+    for (const QChar ch : decoded) {
+        if (!IsDroppedControl(ch.unicode()))
+            m_line.push_back(ch.unicode());
+    }
+    m_bytes.clear();
+}
+
+void Reader::Unit(char16_t unit)
+{
+    FlushBytes();
+    if (QChar::isHighSurrogate(unit)) {
+        FlushHighSurrogate();
+        m_highSurrogate = unit;
+        return;
+    }
+    if (QChar::isLowSurrogate(unit)) {
+        if (m_highSurrogate) {
+            m_line.push_back(m_highSurrogate);
+            m_line.push_back(unit);
+            m_highSurrogate = 0;
+        } else {
+            m_line.push_back(0xFFFD);
+        }
+        return;
+    }
+    FlushHighSurrogate();
+    if (!IsDroppedControl(unit))
+        m_line.push_back(unit);
+}
+
+void Reader::CodePoint(qint64 codePoint)
+{
+    if (codePoint <= 0 || codePoint > 0x10FFFF)
+        return;
+    if (codePoint < 0x10000) {
+        Unit(char16_t(codePoint));
+        return;
+    }
+    Unit(QChar::highSurrogate(char32_t(codePoint)));
+    Unit(QChar::lowSurrogate(char32_t(codePoint)));
+}
+
+void Reader::EndParagraph()
+{
+    FlushBytes();
+    FlushHighSurrogate();
+    m_lines.append(QString(reinterpret_cast<const QChar *>(m_line.data()),
+                           qsizetype(m_line.size())));
+    m_line.clear();
+}
+
+} // namespace
+
+bool LooksLikeRtf(const QByteArray &bytes)
+{
+    QByteArrayView view(bytes);
+    if (view.startsWith("\xEF\xBB\xBF"))
+        view = view.sliced(3);
+    return view.startsWith("{\\rtf");
+}
+
+QStringList ReadRtfParagraphs(const QByteArray &rtf)
+{
+    return Reader(rtf).Read();
+}
