@@ -1,0 +1,82 @@
+// The entry point: one copy per user, the two windows in their order, the message loop.
+
+#include "AppError.h"
+#include "ErrorBox.h"
+#include "SingleInstance.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "WindowSystem.h"
+
+#include <QSessionManager>
+#include <QSystemTrayIcon>
+#include <QtGlobal>
+
+#include <memory>
+
+namespace {
+
+// The end of the session keeps what the user set since the last Hide: the settings, and
+// the word list once it has been loaded (before that the editor is not the list).
+void SaveForSessionEnd(TForm1 &form1, QSessionManager &manager)
+{
+    manager.setRestartHint(QSessionManager::RestartNever);
+    QString failure;
+    try {
+        form1.saveIni();
+        if (!form1.WordsPending())
+            form1.SaveWordList();
+    } catch (const AppError &error) {
+        failure = error.Message();
+    } catch (const std::exception &error) {
+        failure = QString::fromLocal8Bit(error.what());
+    }
+    if (failure.isEmpty())
+        return;
+    if (manager.allowsErrorInteraction())
+        ShowErrorBox(failure);
+    else
+        qWarning("%s", qPrintable(ErrorBoxText(failure)));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    WindowSystem::PreferX11OnWayland(argc, argv);
+    KemintaApplication app(argc, argv);
+    // The settings window spends most of its life hidden; only Exit ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    SingleInstance instance(QStringLiteral("UniqueProgrammMutex"));
+    if (!instance.Acquire()) {
+        // Without a tray the running copy's hidden window could never come back, so
+        // only then is it asked to show itself; either way this copy ends silently.
+        if (!QSystemTrayIcon::isSystemTrayAvailable())
+            instance.AskHolderToRestore();
+        return 0;
+    }
+
+    std::unique_ptr<TForm1> form1;
+    std::unique_ptr<TForm2> form2;
+    const bool created = RunReportingErrors([&] {
+        form1 = std::make_unique<TForm1>();
+        form2 = std::make_unique<TForm2>(*form1);
+    });
+    if (!created)
+        return 1;
+
+    QObject::connect(&instance, &SingleInstance::RestoreRequested, form1.get(), [&form1] {
+        // With a tray the user has the icon; a second start then brings nothing forward.
+        if (!QSystemTrayIcon::isSystemTrayAvailable())
+            form1->RestoreItemClick();
+    });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, form1.get(),
+        [&form1](QSessionManager &manager) { SaveForSessionEnd(*form1, manager); });
+
+    form2->show();
+    form1->show();
+    const int status = app.exec();
+    form2.reset();
+    form1.reset();
+    return status;
+}

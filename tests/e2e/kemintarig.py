@@ -1,0 +1,568 @@
+"""The rig of the end-to-end tests: a virtual X server with a window manager, a tray
+host and a private session bus, and the real keminta binary copied into a folder of
+its own, driven with xdotool and read back through window properties, files and
+screenshots.
+
+One Desktop serves a whole test file (starting the X server is the slow part); each
+test copies the binary into a fresh folder, so that its files start from nothing.
+"""
+
+import ctypes
+import json
+import os
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+BINARY = os.environ.get("KEMINTA_BINARY", "")
+PYTHON = "/usr/bin/python3"   # the one with dbus and gi
+
+# What the settings window is called.
+SETTINGS_TITLE = "Keminta"
+# Where the pages of the settings window start in its client area (below the tabs, as
+# Qt lays them out with the fonts of the rig), and the first tab ("settings").
+PAGE_ORIGIN = (2, 24)
+SETTINGS_TAB = (43, 12)
+
+
+def need_rig(test_case_class):
+    """Skips the whole class when the virtual X server is not installed."""
+    if shutil.which("Xvfb") is None:
+        return unittest.skip("Xvfb is not installed: end-to-end tests need a virtual X server")(test_case_class)
+    return test_case_class
+
+
+def wait_for(condition, timeout=10.0, interval=0.05):
+    """Polls until condition() returns something true; returns that or None."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            return None
+        time.sleep(interval)
+
+
+class Window:
+    """One line of `xwininfo -root -tree`."""
+
+    def __init__(self, wid, name, instance, cls, width, height, x, y, parents):
+        self.id = wid
+        self.name = name
+        self.instance = instance
+        self.cls = cls
+        self.width = width
+        self.height = height
+        self.x = x
+        self.y = y
+        self.parents = parents   # ids of the ancestors, nearest first
+
+    def __repr__(self):
+        return "Window(0x%x %r %r %dx%d+%d+%d)" % (self.id, self.name, self.instance, self.width,
+                                                   self.height, self.x, self.y)
+
+
+_TREE_LINE = re.compile(
+    r"^(\s*)(0x[0-9a-f]+) (.*?): \((.*?)\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)\s+\+(-?\d+)\+(-?\d+)\s*$")
+_CLASS = re.compile(r'^"(.*)" "(.*)"$')
+
+
+class XLib:
+    """The few Xlib and screen saver extension calls the tests need, through ctypes."""
+
+    class _Info(ctypes.Structure):
+        _fields_ = [("window", ctypes.c_ulong), ("state", ctypes.c_int), ("kind", ctypes.c_int),
+                    ("til_or_since", ctypes.c_ulong), ("idle", ctypes.c_ulong),
+                    ("event_mask", ctypes.c_ulong)]
+
+    def __init__(self, display):
+        self.x = ctypes.CDLL("libX11.so.6")
+        self.xss = ctypes.CDLL("libXss.so.1")
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.x.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x.XInternAtom.restype = ctypes.c_ulong
+        self.x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        self.x.XGetSelectionOwner.restype = ctypes.c_ulong
+        self.x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.xss.XScreenSaverAllocInfo.restype = ctypes.POINTER(XLib._Info)
+        self.xss.XScreenSaverQueryInfo.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                                   ctypes.POINTER(XLib._Info)]
+        self.display = self.x.XOpenDisplay(display.encode())
+        if not self.display:
+            raise RuntimeError("cannot open display " + display)
+        self.info = self.xss.XScreenSaverAllocInfo()
+
+    def close(self):
+        if self.display:
+            self.x.XCloseDisplay(self.display)
+            self.display = None
+
+    def selection_owner(self, name):
+        atom = self.x.XInternAtom(self.display, name.encode(), 0)
+        return self.x.XGetSelectionOwner(self.display, atom)
+
+    def screen_saver_state(self):
+        """0 off, 1 on (the screen is blanked), 3 disabled."""
+        self.xss.XScreenSaverQueryInfo(self.display, self.x.XDefaultRootWindow(self.display), self.info)
+        return self.info.contents.state
+
+
+class Desktop:
+    """Xvfb + openbox (+ trayer) (+ a private session bus) in a temporary folder."""
+
+    def __init__(self, tray=True):
+        self.want_tray = tray
+        self.root = tempfile.mkdtemp(prefix="keminta-e2e-")
+        self.processes = {}
+        self.logs = []
+        self.display = None
+        self.xlib = None
+        self.app_count = 0
+        self.env = None
+
+    # -- start and stop -------------------------------------------------------------
+
+    def start(self):
+        try:
+            self._start_x()
+            self._start_bus()
+            self._start("openbox", ["openbox", "--sm-disable"])
+            if not wait_for(lambda: b"_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.tool(
+                    ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False).encode()):
+                raise RuntimeError("openbox did not come up")
+            if self.want_tray:
+                self.start_tray()
+        except BaseException:
+            self.stop()
+            raise
+        return self
+
+    def _start_x(self):
+        read_end, write_end = os.pipe()
+        log = self._log("Xvfb")
+        self.processes["Xvfb"] = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+             "-dpi", "96"],
+            pass_fds=[write_end], stdout=log, stderr=log)
+        os.close(write_end)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_end)
+        if not number.strip():
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number.decode().strip()
+
+        home = self.path("home")
+        runtime = self.path("runtime")
+        config = self.path("config")
+        for folder in (home, runtime, config):
+            os.makedirs(folder, exist_ok=True)
+        os.chmod(runtime, 0o700)
+        env = {key: value for key, value in os.environ.items()
+               if not key.startswith(("XDG_", "WAYLAND_", "DBUS_", "QT_", "SESSION_MANAGER"))}
+        env.update({"DISPLAY": self.display, "HOME": home, "XDG_RUNTIME_DIR": runtime,
+                    "XDG_CONFIG_HOME": config, "QT_QPA_PLATFORM": "xcb", "LANG": "C.UTF-8"})
+        self.env = env
+        self.xlib = XLib(self.display)
+
+    def _start_bus(self):
+        log = self._log("dbus")
+        process = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1",
+             "--address=unix:path=" + self.path("runtime", "bus")],
+            stdout=subprocess.PIPE, stderr=log, env=self.env)
+        self.processes["dbus"] = process
+        address = process.stdout.readline().decode().strip()
+        if not address:
+            raise RuntimeError("dbus-daemon did not start")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+
+    def start_tray(self):
+        self._start("trayer", ["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
+                               "--width", "120", "--height", "24", "--SetDockType", "true",
+                               "--transparent", "false"])
+        if not wait_for(lambda: self.xlib.selection_owner("_NET_SYSTEM_TRAY_S0")):
+            raise RuntimeError("trayer did not take the tray selection")
+
+    def stop_tray(self):
+        self._stop("trayer")
+        wait_for(lambda: not self.xlib.selection_owner("_NET_SYSTEM_TRAY_S0"))
+
+    def _start(self, key, command, **kwargs):
+        log = self._log(key)
+        self.processes[key] = subprocess.Popen(command, stdout=log, stderr=log, env=self.env, **kwargs)
+        return self.processes[key]
+
+    def _stop(self, key):
+        process = self.processes.pop(key, None)
+        if process and process.poll() is None:
+            process.terminate()
+            try:
+                process.wait(5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+        if process and process.stdout:
+            process.stdout.close()
+
+    def stop(self):
+        if self.xlib:
+            self.xlib.close()
+            self.xlib = None
+        for key in reversed(list(self.processes)):
+            self._stop(key)
+        for log in self.logs:
+            log.close()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def _log(self, name):
+        log = open(self.path("log-" + name + ".txt"), "ab")
+        self.logs.append(log)
+        return log
+
+    def path(self, *parts):
+        return os.path.join(self.root, *parts)
+
+    # -- X tools --------------------------------------------------------------------
+
+    def tool(self, command, check=True, timeout=10):
+        result = subprocess.run(command, env=self.env, capture_output=True, timeout=timeout)
+        if check and result.returncode != 0:
+            raise RuntimeError("%s failed: %s" % (command, result.stderr.decode(errors="replace")))
+        return result.stdout.decode(errors="replace")
+
+    def tree(self):
+        windows = []
+        stack = []   # (indent, id)
+        for line in self.tool(["xwininfo", "-root", "-tree"]).splitlines():
+            match = _TREE_LINE.match(line)
+            if not match:
+                continue
+            indent = len(match.group(1))
+            while stack and stack[-1][0] >= indent:
+                stack.pop()
+            wid = int(match.group(2), 16)
+            name = match.group(3)
+            name = name[1:-1] if name.startswith('"') and name.endswith('"') else None
+            cls = _CLASS.match(match.group(4))
+            windows.append(Window(wid, name, cls.group(1) if cls else None, cls.group(2) if cls else None,
+                                  int(match.group(5)), int(match.group(6)), int(match.group(9)),
+                                  int(match.group(10)), [w for _, w in reversed(stack)]))
+            stack.append((indent, wid))
+        return windows
+
+    def viewable(self, wid):
+        return "Map State: IsViewable" in self.tool(["xwininfo", "-id", str(wid)], check=False)
+
+    def net_wm_state(self, wid):
+        text = self.tool(["xprop", "-id", str(wid), "_NET_WM_STATE"], check=False)
+        return set(re.findall(r"_NET_WM_STATE_[A-Z_]+", text))
+
+    def window_types(self, wid):
+        text = self.tool(["xprop", "-id", str(wid), "_NET_WM_WINDOW_TYPE"], check=False)
+        return set(re.findall(r"_NET_WM_WINDOW_TYPE_[A-Z_]+", text))
+
+    def active_window(self):
+        text = self.tool(["xdotool", "getactivewindow"], check=False).strip()
+        return int(text) if text.isdigit() else 0
+
+    def click(self, x, y, button=1, repeat=1):
+        command = ["xdotool", "mousemove", str(x), str(y), "sleep", "0.15", "click"]
+        if repeat > 1:
+            command += ["--repeat", str(repeat), "--delay", "80"]
+        self.tool(command + [str(button)])
+
+    def key(self, *keys):
+        self.tool(["xdotool", "key", "--delay", "60"] + list(keys))
+
+    def screenshot(self, name):
+        path = self.path(name + ".png")
+        self.tool(["import", "-window", "root", path])
+        return path
+
+    def pixel(self, shot, x, y):
+        text = self.tool(["convert", shot, "-crop", "1x1+%d+%d" % (x, y), "-depth", "8", "txt:-"])
+        match = re.search(r"\((\d+),(\d+),(\d+)", text.splitlines()[-1])
+        return tuple(int(v) for v in match.groups())
+
+    def start_client(self, key, command):
+        """Another program on the desktop (the window the user works in)."""
+        return self._start(key, command)
+
+    def stop_client(self, key):
+        self._stop(key)
+
+    # -- the program ----------------------------------------------------------------
+
+    def new_app_folder(self, files=None):
+        """A fresh folder with a copy of the binary and the given files (name -> bytes)."""
+        self.app_count += 1
+        folder = self.path("app-%d" % self.app_count)
+        os.makedirs(folder)
+        shutil.copy2(BINARY, os.path.join(folder, "keminta"))
+        for name, content in (files or {}).items():
+            with open(os.path.join(folder, name), "wb") as out:
+                out.write(content.encode() if isinstance(content, str) else content)
+        return folder
+
+
+class Keminta:
+    """One run of the copied binary."""
+
+    def __init__(self, desktop, folder):
+        self.desktop = desktop
+        self.folder = folder
+        self.process = None
+        self.log_path = None
+
+    def start(self):
+        desktop = self.desktop
+        self.log_path = desktop.path("log-keminta-%d-%d.txt" % (desktop.app_count, time.monotonic_ns()))
+        log = open(self.log_path, "wb")
+        desktop.logs.append(log)
+        self.process = subprocess.Popen([os.path.join(self.folder, "keminta")], cwd=desktop.root,
+                                        stdout=log, stderr=log, env=desktop.env)
+        return self
+
+    def output(self):
+        with open(self.log_path, "rb") as log:
+            return log.read().decode(errors="replace")
+
+    def running(self):
+        return self.process is not None and self.process.poll() is None
+
+    def wait(self, timeout):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def kill(self, sig=signal.SIGKILL):
+        if self.running():
+            self.process.send_signal(sig)
+            self.process.wait(10)
+
+    def file(self, name):
+        return os.path.join(self.folder, name)
+
+    def read(self, name):
+        with open(self.file(name), "rb") as data:
+            return data.read()
+
+    # -- windows --------------------------------------------------------------------
+
+    def windows(self):
+        """Every window of the program (WM_CLASS instance "keminta")."""
+        return [w for w in self.desktop.tree() if w.instance == "keminta"]
+
+    def _tray_host_ids(self, tree):
+        return {w.id for w in tree if w.cls == "trayer" or w.instance == "trayer"}
+
+    def _top_windows(self, kind):
+        """The program's viewable windows outside the tray of one _NET_WM_WINDOW_TYPE."""
+        tree = self.desktop.tree()
+        hosts = self._tray_host_ids(tree)
+        return [w for w in tree
+                if w.instance == "keminta" and not hosts.intersection(w.parents)
+                and kind in self.desktop.window_types(w.id) and self.desktop.viewable(w.id)]
+
+    def settings_window(self):
+        """The settings window, shown or hidden."""
+        for w in self.windows():
+            if w.name == SETTINGS_TITLE:
+                return w
+        return None
+
+    def settings_visible(self):
+        w = self.settings_window()
+        return bool(w) and self.desktop.viewable(w.id)
+
+    def card(self):
+        """The card: the program's utility window (a frameless tool window)."""
+        windows = self._top_windows("_NET_WM_WINDOW_TYPE_UTILITY")
+        return windows[0] if windows else None
+
+    def tray_icon(self):
+        tree = self.desktop.tree()
+        hosts = self._tray_host_ids(tree)
+        for w in tree:
+            if w.instance == "keminta" and hosts.intersection(w.parents) and self.desktop.viewable(w.id):
+                return w
+        return None
+
+    def error_box(self):
+        """A viewable message box titled with the application's title."""
+        boxes = [w for w in self._top_windows("_NET_WM_WINDOW_TYPE_DIALOG") if w.name == "keminta"]
+        return boxes[0] if boxes else None
+
+    def popup_menu(self):
+        """A viewable window of the program that no window manager frame holds."""
+        for w in self.windows():
+            if not w.parents and w.name != SETTINGS_TITLE and self.desktop.viewable(w.id):
+                return w
+        return None
+
+    def restore_by_double_click(self):
+        icon = self.tray_icon()
+        if not icon:
+            raise AssertionError("no tray icon")
+        self.desktop.click(icon.x + icon.width // 2, icon.y + icon.height // 2, repeat=2)
+        return wait_for(self.settings_visible, 5)
+
+    def click_in_settings(self, x, y):
+        """Clicks a point of the settings window's client area."""
+        window = self.settings_window()
+        self.desktop.click(window.x + x, window.y + y)
+
+    def click_on_page(self, x, y):
+        """Clicks a point given in the coordinates of the pages (as the controls are placed)."""
+        self.click_in_settings(PAGE_ORIGIN[0] + x, PAGE_ORIGIN[1] + y)
+
+    def open_settings_page(self):
+        self.click_in_settings(*SETTINGS_TAB)
+        time.sleep(0.3)
+
+    def wait_started(self, timeout=10):
+        """The card once it is on the screen; None when it did not come or the program ended."""
+        found = wait_for(lambda: self.card() or (not self.running() and "ended"), timeout)
+        return found if isinstance(found, Window) else None
+
+    def wait_first_tick(self, timeout=10):
+        """Until the first tick has hidden the settings window and written the settings."""
+        return wait_for(lambda: os.path.exists(self.file("kmnt.ini")) and not self.settings_visible(), timeout)
+
+    def exit_through_tray_menu(self):
+        icon = self.tray_icon()
+        if not icon:
+            raise AssertionError("no tray icon")
+        self.desktop.click(icon.x + icon.width // 2, icon.y + icon.height // 2, button=3)
+        menu = wait_for(self.popup_menu, 5)
+        if not menu:
+            raise AssertionError("the tray menu did not open")
+        # The last item is Exit.
+        self.desktop.key("Up", "Return")
+
+
+def read_ini(path):
+    """[(section, [(key, value), ...]), ...] in file order."""
+    sections = []
+    with open(path, "r", encoding="latin-1") as text:
+        for raw in text.read().splitlines():
+            line = raw.strip()
+            if not line or line.startswith(";"):
+                continue
+            if line.startswith("[") and line.endswith("]"):
+                sections.append((line[1:-1], []))
+            elif "=" in line and sections:
+                key, value = line.split("=", 1)
+                sections[-1][1].append((key.strip(), value.strip()))
+    return sections
+
+
+def ini_values(path):
+    """{(section, key): value}, both lower-cased, as the program matches them."""
+    return {(section.lower(), key.lower()): value
+            for section, keys in read_ini(path) for key, value in keys}
+
+
+class FakeScreenSaver:
+    """A stand-in for the desktop's org.freedesktop.ScreenSaver service on the test bus."""
+
+    def __init__(self, desktop):
+        self.desktop = desktop
+        self.log = desktop.path("screensaver-%d.jsonl" % time.monotonic_ns())
+        open(self.log, "w").close()
+        self.process = None
+
+    def start(self):
+        self.process = subprocess.Popen([PYTHON, os.path.join(HERE, "fake_screensaver.py"), self.log],
+                                        env=self.desktop.env, stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL)
+        if self.process.stdout.readline().strip() != b"ready":
+            raise RuntimeError("the fake screen saver service did not start")
+        return self
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(5)
+
+    def events(self):
+        with open(self.log) as log:
+            return [json.loads(line) for line in log if line.strip()]
+
+    def held(self):
+        """The inhibitions still in force: {cookie: event}."""
+        held = {}
+        for event in self.events():
+            if event["call"] == "Inhibit":
+                held[event["cookie"]] = event
+            elif event["call"] in ("UnInhibit", "SenderGone"):
+                held.pop(event["cookie"], None)
+        return held
+
+
+def lock_is_held():
+    """Whether a copy of the program holds the per-user lock (a socket in the abstract namespace)."""
+    probe = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    try:
+        probe.connect("\0UniqueProgrammMutex-%d" % os.getuid())
+        return True
+    except OSError:
+        return False
+    finally:
+        probe.close()
+
+
+class DesktopTestCase(unittest.TestCase):
+    """One desktop for the whole test class; every program a test starts ends with it."""
+
+    tray = True
+    desktop = None
+
+    @classmethod
+    def setUpClass(cls):
+        if not BINARY or not os.path.exists(BINARY):
+            raise RuntimeError("KEMINTA_BINARY must name the built keminta program")
+        if lock_is_held():
+            raise RuntimeError("another keminta runs for this user: its lock would make every copy "
+                               "started here end at once")
+        cls.desktop = Desktop(tray=cls.tray).start()
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.desktop:
+            cls.desktop.stop()
+
+    def setUp(self):
+        self.apps = []
+
+    def tearDown(self):
+        for app in self.apps:
+            if app.running():
+                app.kill()
+
+    def launch(self, files=None, folder=None):
+        """Starts a copy of the program in a new folder (or the given one) and waits for its card."""
+        app = Keminta(self.desktop, folder or self.desktop.new_app_folder(files)).start()
+        self.apps.append(app)
+        self.assertTrue(app.wait_started(), "the card did not appear:\n" + app.output())
+        return app
+
+    def wait_first_tick(self, app):
+        self.assertTrue(app.wait_first_tick(), "the first tick did not hide the settings window:\n"
+                        + app.output())
