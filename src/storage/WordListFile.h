@@ -12,6 +12,11 @@ QStringList DecodeWordFile(const QByteArray &bytes);
 // or "Failed to Load Stream".
 QStringList ReadWordFile(const QString &path);
 
-// Writes the lines as RTF, atomically. Throws AppError "Cannot create file
-// \"<path>\". <reason>" or "Failed to Save Stream".
+// Writes the lines as RTF, every line a paragraph, atomically. Throws AppError
+// "Cannot create file \"<path>\". <reason>" when the file cannot be created or
+// replaced (the writing happens inside that step).
 void WriteWordFile(const QString &path, const QStringList &lines);
+
+// Writes the lines as UTF-8 text, every line followed by '\n', atomically; the
+// same errors as WriteWordFile.
+void WriteTextWordFile(const QString &path, const QStringList &lines);

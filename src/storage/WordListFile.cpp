@@ -1,0 +1,76 @@
+#include "WordListFile.h"
+
+#include "AppError.h"
+#include "AtomicWrite.h"
+#include "RtfReader.h"
+#include "RtfWriter.h"
+#include "TextDecoder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+QString NativeFullPath(const QString &path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+// "<what> file "<path>". <reason>": the reason goes in without its own full stop.
+AppError FileError(const char *what, const QString &path, QString reason)
+{
+    // Qt words this case in its own way for reading and for writing; the system's
+    // description is the same for both.
+    if (QFileInfo(path).isDir())
+        reason = QString::fromLocal8Bit(std::strerror(EISDIR));
+    if (reason.endsWith(QLatin1Char('.')))
+        reason.chop(1);
+    return AppError(QString::fromLatin1(what) + QStringLiteral(" file \"") + NativeFullPath(path)
+                    + QStringLiteral("\". ") + reason);
+}
+
+void WriteOrThrow(const QString &path, const QByteArray &bytes)
+{
+    QString reason;
+    if (!WriteFileAtomically(path, bytes, &reason))
+        throw FileError("Cannot create", path, reason);
+}
+
+} // namespace
+
+QStringList DecodeWordFile(const QByteArray &bytes)
+{
+    if (LooksLikeRtf(bytes))
+        return ReadRtfParagraphs(bytes);
+    return SplitLines(DecodePlainText(bytes));
+}
+
+QStringList ReadWordFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileError("Cannot open", path, file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw AppError(QStringLiteral("Failed to Load Stream"));
+    return DecodeWordFile(bytes);
+}
+
+void WriteWordFile(const QString &path, const QStringList &lines)
+{
+    WriteOrThrow(path, WriteRtfParagraphs(lines));
+}
+
+void WriteTextWordFile(const QString &path, const QStringList &lines)
+{
+    QString text;
+    for (const QString &line : lines) {
+        text += line;
+        text += QLatin1Char('\n');
+    }
+    WriteOrThrow(path, text.toUtf8());
+}

@@ -1,0 +1,75 @@
+// Shows and converts word list files the way the program reads them.
+
+#include "AppError.h"
+#include "WordList.h"
+#include "WordListFile.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <QTextDocument>
+
+#include <cstdio>
+
+namespace {
+
+const char Usage[] =
+    "usage: keminta-words show FILE\n"
+    "       keminta-words convert IN OUT\n"
+    "show prints the lines of a word list file (RTF or plain text) in UTF-8, one a line.\n"
+    "convert writes them to OUT: RTF when OUT ends in .rtf, else UTF-8 text.\n";
+
+// The lines the program would count after loading the file into its editor: the
+// document decides, so the tool cannot drift from the program. Plain-text editing
+// of a text document needs no GUI application.
+QStringList CountedLines(const QString &path)
+{
+    QTextDocument document;
+    WordList words(document);
+    words.SetLines(ReadWordFile(path));
+    return words.Lines().mid(0, words.Count());
+}
+
+int Show(const QString &path)
+{
+    QByteArray out;
+    for (const QString &line : CountedLines(path)) {
+        out += line.toUtf8();
+        out += '\n';
+    }
+    if (std::fwrite(out.constData(), 1, size_t(out.size()), stdout) != size_t(out.size())
+        || std::fflush(stdout) != 0) {
+        std::fputs("Failed to write the standard output\n", stderr);
+        return 1;
+    }
+    return 0;
+}
+
+int Convert(const QString &in, const QString &out)
+{
+    const QStringList lines = CountedLines(in);
+    if (out.endsWith(QLatin1String(".rtf"), Qt::CaseInsensitive))
+        WriteWordFile(out, lines);
+    else
+        WriteTextWordFile(out, lines);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments().mid(1);
+
+    try {
+        if (args.size() == 2 && args.at(0) == QLatin1String("show"))
+            return Show(args.at(1));
+        if (args.size() == 3 && args.at(0) == QLatin1String("convert"))
+            return Convert(args.at(1), args.at(2));
+    } catch (const AppError &error) {
+        std::fprintf(stderr, "%s\n", error.Message().toUtf8().constData());
+        return 1;
+    }
+    std::fputs(Usage, stderr);
+    return 2;
+}

@@ -1,0 +1,164 @@
+#include "AppError.h"
+#include "AtomicWrite.h"
+#include "WordList.h"
+#include "WordListFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+class WordFileTest : public testing::Test
+{
+protected:
+    QString PathOf(const QString &name) const { return m_dir.filePath(name); }
+
+    QString WriteBytes(const QString &name, const QByteArray &bytes) const
+    {
+        const QString path = PathOf(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_EQ(file.write(bytes), bytes.size());
+        return path;
+    }
+
+    static QByteArray ReadBytes(const QString &path)
+    {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        return file.readAll();
+    }
+
+    static QString ErrorOf(const std::function<void()> &action)
+    {
+        try {
+            action();
+        } catch (const AppError &error) {
+            return error.Message();
+        }
+        return "no error";
+    }
+
+    // What the program shows after loading the file into its editor.
+    static QStringList CountedLines(const QStringList &lines)
+    {
+        QTextDocument document;
+        WordList words(document);
+        words.SetLines(lines);
+        return words.Lines().mid(0, words.Count());
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(WordFileTest, RtfRoundTripKeepsEveryLine)
+{
+    const QString path = PathOf("kwords.rtf");
+    const QStringList lines = {
+        "cat#кошка", "", "{braces}#back\\slash", "tab\there#nbsp\u00A0here",
+        "Japanese#日本語", "emoji#\U0001F600\U0001D11E", "accents#éàü ÿ", "last#",
+    };
+    WriteWordFile(path, lines);
+    EXPECT_TRUE(ReadBytes(path).startsWith("{\\rtf"));
+    EXPECT_EQ(ReadWordFile(path), lines);
+
+    // A list whose last line is empty, as the editor holds it after a final line break.
+    const QStringList withEmptyLast = {"one", "two", ""};
+    WriteWordFile(path, withEmptyLast);
+    EXPECT_EQ(CountedLines(ReadWordFile(path)), QStringList({"one", "two"}));
+
+    WriteWordFile(path, {});
+    EXPECT_EQ(CountedLines(ReadWordFile(path)), QStringList());
+}
+
+TEST_F(WordFileTest, PlainTextFilesAreReadLineByLine)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } files[] = {
+        {"ansi.txt", "chat#\xEA\xEE\xF8\xEA\xE0\r\ndog#\xF1\xEE\xE1\xE0\xEA\xE0\r\n"},
+        {"utf8.txt", "chat#кошка\ndog#собака"},
+        {"mac.txt", "chat#кошка\rdog#собака\r"},
+    };
+    for (const auto &f : files) {
+        const QString path = WriteBytes(f.name, f.bytes);
+        EXPECT_EQ(CountedLines(ReadWordFile(path)), QStringList({"chat#кошка", "dog#собака"}))
+            << f.name;
+    }
+}
+
+TEST_F(WordFileTest, ReadErrorsCarryThePathAndTheReason)
+{
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("folder"));
+    const QString missing = PathOf("missing.rtf");
+    const QString folder = PathOf("folder");
+    EXPECT_EQ(ErrorOf([&] { ReadWordFile(missing); }),
+              "Cannot open file \"" + QDir::toNativeSeparators(missing) + "\". No such file or directory");
+    EXPECT_EQ(ErrorOf([&] { ReadWordFile(folder); }),
+              "Cannot open file \"" + QDir::toNativeSeparators(folder) + "\". Is a directory");
+
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
+    EXPECT_EQ(ErrorOf([] { ReadWordFile("missing.rtf"); }),
+              "Cannot open file \"" + QDir::toNativeSeparators(missing) + "\". No such file or directory");
+    QDir::setCurrent(previous);
+}
+
+TEST_F(WordFileTest, FileThatOpensButCannotBeReadFailsToLoad)
+{
+    // Reading this process's memory at address 0 fails after a successful open.
+    if (!QFileInfo::exists("/proc/self/mem"))
+        GTEST_SKIP() << "no /proc/self/mem";
+    EXPECT_EQ(ErrorOf([] { ReadWordFile("/proc/self/mem"); }), "Failed to Load Stream");
+}
+
+TEST_F(WordFileTest, WriteErrorsCarryThePathAndTheReason)
+{
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("kwords.rtf"));
+    const QString onDirectory = PathOf("kwords.rtf");
+    const QString inMissingFolder = PathOf("missing/kwords.rtf");
+    EXPECT_EQ(ErrorOf([&] { WriteWordFile(onDirectory, {"a"}); }),
+              "Cannot create file \"" + QDir::toNativeSeparators(onDirectory) + "\". Is a directory");
+    EXPECT_EQ(ErrorOf([&] { WriteWordFile(inMissingFolder, {"a"}); }),
+              "Cannot create file \"" + QDir::toNativeSeparators(inMissingFolder)
+                  + "\". No such file or directory");
+    EXPECT_EQ(ErrorOf([&] { WriteTextWordFile(inMissingFolder, {"a"}); }),
+              "Cannot create file \"" + QDir::toNativeSeparators(inMissingFolder)
+                  + "\". No such file or directory");
+}
+
+TEST_F(WordFileTest, TextExportEndsEveryLine)
+{
+    const QString path = PathOf("words.txt");
+    WriteTextWordFile(path, {"cat#кошка", "", "dog"});
+    EXPECT_EQ(ReadBytes(path), "cat#кошка\n\ndog\n");
+}
+
+TEST_F(WordFileTest, AtomicWriteReplacesTheFileAndLeavesNothingBehind)
+{
+    const QString path = WriteBytes("kmnt.ini", "old content that is longer");
+    QString error;
+    ASSERT_TRUE(WriteFileAtomically(path, "new", &error)) << error.toStdString();
+    EXPECT_EQ(ReadBytes(path), "new");
+
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("folder"));
+    EXPECT_FALSE(WriteFileAtomically(PathOf("folder"), "x", &error));
+    EXPECT_FALSE(error.isEmpty());
+    error.clear();
+    EXPECT_FALSE(WriteFileAtomically(PathOf("missing/kmnt.ini"), "x", &error));
+    EXPECT_EQ(error, "No such file or directory");
+
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList({"folder", "kmnt.ini"}));
+}
+
+} // namespace
