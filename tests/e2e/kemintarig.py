@@ -248,7 +248,17 @@ class Desktop:
     def tree(self):
         windows = []
         stack = []   # (indent, id)
-        for line in self.tool(["xwininfo", "-root", "-tree"]).splitlines():
+        for attempt in range(10):
+            # A window that goes away while the tree is read fails the whole listing.
+            result = subprocess.run(["xwininfo", "-root", "-tree"], env=self.env, capture_output=True,
+                                    timeout=10)
+            if result.returncode == 0:
+                break
+            time.sleep(0.05)
+        else:
+            raise RuntimeError("xwininfo failed: " + result.stderr.decode(errors="replace"))
+        listing = result.stdout.decode(errors="replace")
+        for line in listing.splitlines():
             match = _TREE_LINE.match(line)
             if not match:
                 continue
@@ -500,6 +510,8 @@ class FakeScreenSaver:
         if self.process and self.process.poll() is None:
             self.process.terminate()
             self.process.wait(5)
+        if self.process:
+            self.process.stdout.close()
 
     def events(self):
         with open(self.log) as log:

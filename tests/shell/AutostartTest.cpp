@@ -66,6 +66,12 @@ struct FailureCase
     bool isFolder;
 };
 
+void PrintTo(const FailureCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+
 class AutostartFailureTest : public AutostartTest, public ::testing::WithParamInterface<FailureCase>
 {
 };
@@ -98,6 +104,12 @@ struct ExecCase
     const char *path;
     const char *exec;
 };
+
+void PrintTo(const ExecCase &c, std::ostream *out)
+{
+    *out << '"' << c.path << '"';
+}
+
 
 class ExecValueTest : public ::testing::TestWithParam<ExecCase>
 {

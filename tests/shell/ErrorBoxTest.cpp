@@ -31,6 +31,12 @@ struct TitleCase
     const char *title;
 };
 
+void PrintTo(const TitleCase &c, std::ostream *out)
+{
+    *out << '"' << c.fileName << '"';
+}
+
+
 class ApplicationTitleTest : public ::testing::TestWithParam<TitleCase>
 {
 };
@@ -56,6 +62,12 @@ struct TextCase
     const char *message;
     const char *shown;
 };
+
+void PrintTo(const TextCase &c, std::ostream *out)
+{
+    *out << '"' << c.message << '"';
+}
+
 
 class ErrorBoxTextTest : public ::testing::TestWithParam<TextCase>
 {
@@ -94,6 +106,12 @@ struct ThrowCase
     std::function<void()> thrower;
     QString shown;
 };
+
+void PrintTo(const ThrowCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 
 class ThrowingSlotTest : public ErrorSinkTest, public ::testing::WithParamInterface<ThrowCase>
 {

@@ -17,6 +17,12 @@ struct PlatformCase
     const char *platformAfter;    // nullptr: still unset
 };
 
+void PrintTo(const PlatformCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+
 class PreferX11Test : public ::testing::TestWithParam<PlatformCase>
 {
 };
