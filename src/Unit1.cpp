@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -40,6 +41,8 @@ QString g_programDirOverride;
 const QString WordFileName = QStringLiteral("kwords.rtf");
 const QString IniFileName = QStringLiteral("kmnt.ini");
 const QString BackupSuffix = QStringLiteral(".bak");
+constexpr QSize DesignClientSize(349, 319);
+constexpr QRect EditorDesignPlace(0, 8, 258, 280);
 
 template <class Widget>
 Widget *Place(Widget *widget, const char *name, int x, int y, int width, int height)
@@ -75,6 +78,23 @@ QLabel *MakeLabel(QWidget *parent, const char *name, int x, int y)
     label->setObjectName(QString::fromLatin1(name));
     label->move(x, y);
     return label;
+}
+
+// "MS Sans Serif" 8 points (11 pixels: the layout is in pixels). Where it is missing,
+// the usual substitute (DejaVu Sans) is too wide for the design's controls: faces with
+// Arial's widths come first, then the condensed face, whose line is as low as the
+// design's (so the tabs leave the pages their height), set a little tighter so that
+// the longest texts fit their boxes.
+QFont WindowFont()
+{
+    QFont font;
+    const QString condensed = QStringLiteral("DejaVu Sans Condensed");
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("Arimo"), condensed});
+    font.setPixelSize(11);
+    if (QFontInfo(font).family() == condensed)
+        font.setLetterSpacing(QFont::PercentageSpacing, 96);
+    return font;
 }
 
 // A small card with a border and a "K": the program has no icon resource of its own.
@@ -132,14 +152,12 @@ TForm1::TForm1(QWidget *parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Keminta"));
     setWindowIcon(ApplicationIcon());
-    // Laid out in pixels like the design, so the font is a pixel height too.
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11);
-    setFont(font);
-    setGeometry(312, 127, 349, 319);
-    setFixedSize(349, 319);
+    setFont(WindowFont());
+    setGeometry(QRect(QPoint(312, 127), DesignClientSize));
+    setFixedSize(DesignClientSize);
 
-    PageControl1 = Place(new QTabWidget(this), "PageControl1", 0, 0, 349, 319);
+    PageControl1 = Place(new QTabWidget(this), "PageControl1", 0, 0, DesignClientSize.width(),
+                         DesignClientSize.height());
     TabSheet1 = new QWidget;
     TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
     TabSheet2 = new QWidget;
@@ -229,7 +247,8 @@ void TForm1::BuildEditorPage()
 {
     QWidget *page = TabSheet2;
 
-    RichEdit1 = Place(new QPlainTextEdit(page), "RichEdit1", 0, 8, 258, 280);
+    RichEdit1 = Place(new QPlainTextEdit(page), "RichEdit1", EditorDesignPlace.x(),
+                      EditorDesignPlace.y(), EditorDesignPlace.width(), EditorDesignPlace.height());
     RichEdit1->setLineWrapMode(QPlainTextEdit::NoWrap);
     RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -587,11 +606,10 @@ void TForm1::showEvent(QShowEvent *event)
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == TabSheet2 && event->type() == QEvent::Resize) {
-        // Anchored on all four sides: the editor keeps its distances to the page's edges.
-        const QSize size = TabSheet2->size();
-        if (m_editorPageSize.isValid() && size != m_editorPageSize)
-            RichEdit1->resize(RichEdit1->size() + (size - m_editorPageSize));
-        m_editorPageSize = size;
+        // Anchored on all four sides: the editor grows and shrinks with the page, which
+        // follows the page control.
+        const QSize grown = PageControl1->size() - DesignClientSize;
+        RichEdit1->setGeometry(EditorDesignPlace.adjusted(0, 0, grown.width(), grown.height()));
     } else if ((watched == TntLabel3 || watched == TntLabel4)
                && event->type() == QEvent::MouseButtonRelease) {
         auto *mouse = static_cast<QMouseEvent *>(event);

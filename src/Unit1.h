@@ -169,7 +169,6 @@ private:
     bool m_wordsPending = true;
     bool m_loadedOk = false;
     bool m_trayWasAvailable = false;
-    QSize m_editorPageSize;   // for keeping RichEdit1's distance to the page's edges
     QString m_clearPrompt;
     FontSpec m_termFont;
     FontSpec m_translFont;

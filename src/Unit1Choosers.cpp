@@ -18,6 +18,8 @@
 namespace {
 std::deque<std::optional<FontSpec>> g_fonts;
 std::deque<std::optional<quint32>> g_colors;
+std::optional<FontSpec> g_lastFont;
+std::optional<quint32> g_lastColor;
 
 std::optional<quint32> RunColorDialog(QWidget *parent, quint32 color)
 {
@@ -44,7 +46,7 @@ public:
         m_fonts->setWindowFlags(Qt::Widget);
         m_fonts->setCurrentFont(font.ToQFont());
 
-        m_colorButton = new QPushButton(QColorDialog::tr("&Colour"), this);
+        m_colorButton = new QPushButton(QStringLiteral("&Color..."), this);
         connect(m_colorButton, &QPushButton::clicked, this, [this] {
             if (const auto color = RunColorDialog(this, m_font.Color)) {
                 m_font.Color = *color;
@@ -90,6 +92,7 @@ private:
 std::optional<FontSpec> Dialogs::ChooseFont(QWidget *parent, const FontSpec &font)
 {
     if (Scripted()) {
+        g_lastFont = font;
         if (g_fonts.empty())
             FailUnanswered("font");
         const std::optional<FontSpec> answer = g_fonts.front();
@@ -105,6 +108,7 @@ std::optional<FontSpec> Dialogs::ChooseFont(QWidget *parent, const FontSpec &fon
 std::optional<quint32> Dialogs::ChooseColor(QWidget *parent, quint32 color)
 {
     if (Scripted()) {
+        g_lastColor = color;
         if (g_colors.empty())
             FailUnanswered("colour");
         const std::optional<quint32> answer = g_colors.front();
@@ -124,6 +128,16 @@ void Dialogs::SetNextColor(std::optional<quint32> color)
 {
     SetScripted(true);
     g_colors.push_back(color);
+}
+
+std::optional<FontSpec> Dialogs::LastOfferedFont()
+{
+    return g_lastFont;
+}
+
+std::optional<quint32> Dialogs::LastOfferedColor()
+{
+    return g_lastColor;
 }
 
 int Dialogs::QueuedAnswers()

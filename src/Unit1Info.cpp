@@ -2,6 +2,7 @@
 #include "Unit1.h"
 
 #include "PDJButton.h"
+#include "WinColor.h"
 #include "XPPanel.h"
 
 #include <QDesktopServices>
@@ -10,6 +11,7 @@
 namespace {
 const QString ContactEmail = QStringLiteral(KEMINTA_CONTACT_EMAIL);
 const QString WebsiteHost = QStringLiteral(KEMINTA_WEBSITE_HOST);
+constexpr quint32 ApplicationWorkspace = 0xFF00000Cu;   // a system colour
 
 QLabel *MakeInfoLabel(QWidget *parent, const char *name, int x, int y, int width, int height)
 {
@@ -48,8 +50,7 @@ void TForm1::BuildInfoPage()
     XPPanel1 = new XPPanel(page);
     XPPanel1->setObjectName(QStringLiteral("XPPanel1"));
     XPPanel1->setGeometry(0, 8, 337, 201);
-    // The system's application-workspace colour of the classic desktop scheme.
-    XPPanel1->SetColor(QColor(0xAB, 0xAB, 0xAB));
+    XPPanel1->SetColor(WinColor::ToQColor(ApplicationWorkspace));
 
     TntLabel2 = MakeInfoLabel(XPPanel1, "TntLabel2", 24, 8, 297, 41);
     TntLabel2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);

@@ -9,6 +9,8 @@ namespace {
 bool g_scripted = false;
 std::deque<std::optional<QString>> g_openFiles;
 std::deque<bool> g_answers;
+QString g_lastQuestion;
+QString g_lastOpenStart;
 } // namespace
 
 QString Dialogs::OpenFileFilter()
@@ -20,6 +22,7 @@ std::optional<QString> Dialogs::ChooseOpenFile(QWidget *parent, const QString &f
                                                const QString &lastFile, QString *lastFilter)
 {
     if (g_scripted) {
+        g_lastOpenStart = lastFile.isEmpty() ? folder : lastFile;
         if (g_openFiles.empty())
             FailUnanswered("file-open");
         const std::optional<QString> answer = g_openFiles.front();
@@ -50,6 +53,7 @@ std::optional<QString> Dialogs::ChooseOpenFile(QWidget *parent, const QString &f
 bool Dialogs::AskYesNo(QWidget *parent, const QString &text, const QString &title)
 {
     if (g_scripted) {
+        g_lastQuestion = text;
         if (g_answers.empty())
             FailUnanswered("yes/no");
         const bool answer = g_answers.front();
@@ -83,6 +87,16 @@ void Dialogs::SetScripted(bool scripted)
 bool Dialogs::Scripted()
 {
     return g_scripted;
+}
+
+QString Dialogs::LastQuestion()
+{
+    return g_lastQuestion;
+}
+
+QString Dialogs::LastOpenStart()
+{
+    return g_lastOpenStart;
 }
 
 int Dialogs::QueuedFileAndYesNoAnswers()

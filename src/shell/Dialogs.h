@@ -36,6 +36,12 @@ public:
     static void SetNextAnswer(bool yes);
     static void SetScripted(bool scripted);
     static bool Scripted();
+    // What the last scripted call was given: the font or colour it started from, the
+    // question asked, the file the open dialog would have started at.
+    static std::optional<FontSpec> LastOfferedFont();
+    static std::optional<quint32> LastOfferedColor();
+    static QString LastQuestion();
+    static QString LastOpenStart();
     static int QueuedAnswers();   // all kinds together; a test checks it ends at 0
     static void ClearQueuedAnswers();
 
