@@ -9,6 +9,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
+#include <QMenu>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -33,6 +35,7 @@ private slots:
     void texts_data();
     void texts();
     void textsNoSwitchChanges();
+    void languageMenu();
     void selectionsKept_data();
     void selectionsKept();
     void timerRestartedWithItsInterval_data();
@@ -196,6 +199,23 @@ void TestLanguages::textsNoSwitchChanges()
     QCOMPARE(before.first(), QStringLiteral("Keminta"));
     QVERIFY(!m_form->TntCheckBox1->isChecked());
     QVERIFY(!m_form->TntCheckBox2->isChecked());
+    m_card->Timer1->stop();
+}
+
+void TestLanguages::languageMenu()
+{
+    m_form->show();
+    QCursor::setPos(150, 160);
+    QTest::mouseClick(m_form->PDJButtonLng, Qt::LeftButton);
+    QVERIFY(m_form->PopupMenu2->isVisible());
+    QCOMPARE(m_form->PopupMenu2->pos(), QPoint(150, 160));
+    m_form->English1->trigger();
+    m_form->PopupMenu2->hide();
+    QVERIFY(!m_form->IsRussian());
+    QCOMPARE(m_form->PDJButtonLng->text(), QStringLiteral("En"));
+    m_form->N2->trigger();
+    QVERIFY(m_form->IsRussian());
+    QCOMPARE(m_form->PageControl1->tabText(0), QStringLiteral("Настройки"));
     m_card->Timer1->stop();
 }
 

@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -671,10 +672,21 @@ void TestSettingsWindow::restoreShowsWindow()
     QVERIFY(!m_form->isVisible());
     emit m_form->TrayIcon->activated(QSystemTrayIcon::Trigger);   // a single click does nothing
     QVERIFY(!m_form->isVisible());
+    QVERIFY(!m_form->PopupMenu1->isVisible());
     emit m_form->TrayIcon->activated(QSystemTrayIcon::DoubleClick);
     QVERIFY(m_form->isVisible());
     QVERIFY(m_form->ChildrenShown);
     QVERIFY(m_form->TrayIcon->isVisible());   // restore keeps the icon
+
+    // The icon's menu opens at the pointer, while hidden too, and restores from there.
+    m_form->HideItemClick();
+    QCursor::setPos(300, 200);
+    emit m_form->TrayIcon->activated(QSystemTrayIcon::Context);
+    QVERIFY(m_form->PopupMenu1->isVisible());
+    QCOMPARE(m_form->PopupMenu1->pos(), QPoint(300, 200));
+    m_form->RestoreItem->trigger();
+    m_form->PopupMenu1->hide();
+    QVERIFY(m_form->isVisible());
 }
 
 void TestSettingsWindow::closeSavesSettingsAndWords()
