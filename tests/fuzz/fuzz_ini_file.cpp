@@ -1,0 +1,192 @@
+// Loads arbitrary bytes as a settings file, writes back every value it reads and
+// the program's own keys, and checks that every value reads the same again, both
+// from memory and from the saved file.
+#include "AppError.h"
+#include "IniFile.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+// Enough to reach every line of a small file, few enough to keep one run quick.
+constexpr int kMaxPairs = 64;
+
+struct ProgramKey
+{
+    const char *section;
+    const char *key;
+};
+
+const ProgramKey kProgramKeys[] = {
+    {"TrBars", "TrBars1"}, {"TrBars", "TrBars2"}, {"TrBars", "TrBars3"}, {"TrBars", "TrBars4"},
+    {"Combos", "Comb1"}, {"Combos", "Comb2"}, {"Combos", "Comb3"}, {"Combos", "Comb4"},
+    {"Fon", "FonCol"}, {"Fon", "BordCol"},
+    {"Font1", "FontCol"}, {"Font1", "size"}, {"Font1", "CharSet"}, {"Font1", "Style"},
+    {"Font2", "FontCol"}, {"Font2", "size"}, {"Font2", "CharSet"}, {"Font2", "Style"},
+    {"Forma", "top"}, {"Forma", "left"}, {"Forma", "X"}, {"Forma", "Y"},
+    {"var", "TekStr"},
+    {"Forma", "Check"}, {"Forma", "Check1"}, {"Forma", "Lng"},
+};
+
+std::string g_path;
+
+QByteArray Trimmed(QByteArray text)
+{
+    while (!text.isEmpty() && quint8(text.front()) <= ' ')
+        text.remove(0, 1);
+    while (!text.isEmpty() && quint8(text.back()) <= ' ')
+        text.chop(1);
+    return text;
+}
+
+using Key = std::pair<QByteArray, QByteArray>;
+using Values = std::map<Key, std::optional<QByteArray>>;
+
+// The program's keys, and the section and key names as a person would pick them out
+// of the text. A pair that the file does not really hold only reads as missing, so
+// this need not follow the reader's rules exactly.
+Values ReadAll(const IniFile &ini, const QByteArray &bytes)
+{
+    Values values;
+    for (const ProgramKey &k : kProgramKeys)
+        values[{k.section, k.key}] = ini.ReadString(k.section, k.key);
+    QByteArray section;
+    bool inSection = false;
+    for (const QByteArray &rawLine : bytes.split('\n')) {
+        if (values.size() >= kMaxPairs)
+            break;
+        const QByteArray line = Trimmed(rawLine);
+        if (line.startsWith('[') && line.endsWith(']') && line.size() >= 2) {
+            section = Trimmed(line.mid(1, line.size() - 2));
+            inSection = true;
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (inSection && equals >= 0) {
+            const QByteArray key = Trimmed(line.left(equals));
+            values[{section, key}] = ini.ReadString(section, key);
+        }
+    }
+    return values;
+}
+
+std::string Show(const std::optional<QByteArray> &value)
+{
+    return value ? '"' + value->toStdString() + '"' : std::string("(missing)");
+}
+
+[[noreturn]] void Fail(const char *stage, const Key &key, const std::optional<QByteArray> &expected,
+                       const std::optional<QByteArray> &actual)
+{
+    std::fprintf(stderr, "%s: [%s] %s reads %s, expected %s\n", stage, key.first.constData(),
+                 key.second.constData(), Show(actual).c_str(), Show(expected).c_str());
+    std::abort();
+}
+
+bool SameName(const QByteArray &a, const QByteArray &b)
+{
+    return a.toLower() == b.toLower();
+}
+
+void ExpectValues(const char *stage, const IniFile &ini, const Values &expected)
+{
+    for (const auto &[key, value] : expected) {
+        const auto actual = ini.ReadString(key.first, key.second);
+        if (actual != value)
+            Fail(stage, key, value, actual);
+        const qint32 fallback = 0x5EED;
+        const qint32 number = ini.ReadInteger(key.first, key.second, fallback);
+        const qint32 wanted = value ? ParseIniInteger(*value).value_or(fallback) : fallback;
+        if (number != wanted)
+            Fail(stage, key, QByteArray::number(wanted), QByteArray::number(number));
+    }
+}
+
+void WriteBytes(const QByteArray &bytes)
+{
+    FILE *file = std::fopen(g_path.c_str(), "wb");
+    if (!file || std::fwrite(bytes.constData(), 1, size_t(bytes.size()), file) != size_t(bytes.size())) {
+        std::perror("cannot write the settings file to fuzz");
+        std::abort();
+    }
+    std::fclose(file);
+}
+
+void SaveOrDie(const IniFile &ini)
+{
+    try {
+        ini.Save();
+    } catch (const AppError &error) {
+        std::fprintf(stderr, "Save failed: %s\n", error.what());
+        std::abort();
+    }
+}
+
+void RemoveWorkFolder()
+{
+    std::remove(g_path.c_str());
+    rmdir(g_path.substr(0, g_path.rfind('/')).c_str());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    const char *base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::string folder = std::string(base) + "/keminta-fuzz-ini-XXXXXX";
+    if (!mkdtemp(folder.data())) {
+        std::perror("mkdtemp");
+        std::abort();
+    }
+    g_path = folder + "/kmnt.ini";
+    std::atexit(RemoveWorkFolder);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    WriteBytes(bytes);
+
+    IniFile ini(QString::fromStdString(g_path));
+    const Values before = ReadAll(ini, bytes);
+
+    // Writing a value back where it came from changes no value anywhere.
+    for (const auto &[key, value] : before) {
+        if (value)
+            ini.WriteString(key.first, key.second, *value);
+    }
+    ExpectValues("after writing every value back", ini, before);
+    SaveOrDie(ini);
+    ExpectValues("after saving and loading again", IniFile(QString::fromStdString(g_path)), before);
+
+    // Writing the program's keys, as a save does, changes those keys and no other.
+    Values after = before;
+    std::uint32_t seed = 2166136261u;
+    for (std::size_t i = 0; i < size; ++i)
+        seed = (seed ^ data[i]) * 16777619u;
+    int index = 0;
+    for (const ProgramKey &k : kProgramKeys) {
+        const qint32 value = qint32(seed * 2654435761u + std::uint32_t(index++) * 40503u);
+        ini.WriteInteger(k.section, k.key, value);
+        for (auto &[key, expected] : after) {
+            if (SameName(key.first, k.section) && SameName(key.second, k.key))
+                expected = QByteArray::number(value);
+        }
+    }
+    ExpectValues("after writing the program's keys", ini, after);
+    SaveOrDie(ini);
+    ExpectValues("after saving the program's keys and loading again",
+                 IniFile(QString::fromStdString(g_path)), after);
+    return 0;
+}
