@@ -45,13 +45,19 @@ mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 "$bindir/keminta" &
 app=$!
 pids+=($app)
-xdotool search --sync --name '^Keminta$' >/dev/null 2>&1 || true
-sleep 0.5
-import -window root "$shots/1-settings-window.png"
-sleep 1.0
-import -window root "$shots/2-card-first-half.png"
-sleep 1.0
-import -window root "$shots/3-card-second-half.png"
+# The first tick comes one second after the windows appear; each half then stays for
+# the stored display time (one second on a first start).
+timeout 10 xdotool search --sync --name '^Keminta$' >/dev/null 2>&1 || true
+t0=$(date +%s.%N)
+shot_at() {
+  local wait
+  wait=$(awk -v t0="$t0" -v at="$1" -v now="$(date +%s.%N)" 'BEGIN { w = t0 + at - now; print (w > 0 ? w : 0) }')
+  sleep "$wait"
+  import -window root "$shots/$2"
+}
+shot_at 0.2 1-settings-window.png
+shot_at 1.4 2-card-first-half.png
+shot_at 2.4 3-card-second-half.png
 sleep 7
 kill "$app" 2>/dev/null || true
 wait "$app" 2>/dev/null || true

@@ -51,6 +51,7 @@ constexpr SystemColor SystemColors[] = {
 };
 
 constexpr quint32 SystemFlag = 0x80000000u;
+constexpr quint32 ApplicationWorkspaceIndex = 12;
 
 } // namespace
 
@@ -63,7 +64,10 @@ QColor ToQColor(quint32 value)
         if (index >= std::size(SystemColors))
             return QColor(Qt::black);
         const SystemColor &system = SystemColors[index];
-        return QGuiApplication::palette().color(system.Group, system.Role);
+        const QColor color = QGuiApplication::palette().color(system.Group, system.Role);
+        // The workspace sits a shade below the palette's dark role, so that the
+        // light texts drawn on it (the info page) stay readable.
+        return index == ApplicationWorkspaceIndex ? color.darker(125) : color;
     }
     return QColor(int(value & 0xFFu), int((value >> 8) & 0xFFu), int((value >> 16) & 0xFFu));
 }

@@ -37,7 +37,7 @@ void CardComponentsTest::colorValues_data()
     QTest::newRow("high byte ignored") << 0x020000FFu << QColor(255, 0, 0);
     QTest::newRow("window text") << 0xFF000008u << palette.color(QPalette::WindowText);
     QTest::newRow("window") << 0xFF000005u << palette.color(QPalette::Base);
-    QTest::newRow("application workspace") << 0xFF00000Cu << palette.color(QPalette::Dark);
+    QTest::newRow("application workspace") << 0xFF00000Cu << palette.color(QPalette::Dark).darker(125);
     QTest::newRow("button face") << 0xFF00000Fu << palette.color(QPalette::Button);
     QTest::newRow("highlight") << 0xFF00000Du << palette.color(QPalette::Highlight);
     QTest::newRow("unknown system index") << 0xFF000040u << QColor(Qt::black);
@@ -148,7 +148,7 @@ void CardComponentsTest::buttonHotTracking()
 void CardComponentsTest::panelPainting()
 {
     XPPanel panel;
-    QCOMPARE(panel.Color(), QGuiApplication::palette().color(QPalette::Dark));
+    QCOMPARE(panel.Color(), WinColor::ToQColor(0xFF00000Cu));   // the application-workspace colour
     QCOMPARE(panel.BorderColor(), QColor(215, 216, 184));
 
     panel.SetColor(QColor(10, 20, 30));
