@@ -3,8 +3,8 @@
 // - reading never fails, whatever the bytes;
 // - the writer's output is plain ASCII and looks like RTF;
 // - reading what was written gives the same lines, except that the writer keeps no
-//   control character other than tab (a line is one paragraph) and a surrogate
-//   without its partner cannot survive, so it comes back as U+FFFD.
+//   control character other than tab (a line is one paragraph), and then a
+//   surrogate without its partner cannot survive, so it comes back as U+FFFD.
 #include "RtfReader.h"
 #include "RtfWriter.h"
 
@@ -18,20 +18,26 @@
 
 namespace {
 
+// What a line must read back as. The control characters go first: two halves of a
+// surrogate pair that only a control character kept apart come back as a pair.
 QString Normalised(const QString &line)
 {
+    QString kept;
+    kept.reserve(line.size());
+    for (const QChar ch : line) {
+        if (ch.unicode() >= 0x20 || ch == QLatin1Char('\t'))
+            kept.append(ch);
+    }
     QString out;
-    out.reserve(line.size());
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const char16_t unit = line.at(i).unicode();
-        if (unit < 0x20 && unit != u'\t')
-            continue;
-        if (QChar::isHighSurrogate(unit) && i + 1 < line.size() && line.at(i + 1).isLowSurrogate()) {
-            out.append(line.at(i));
-            out.append(line.at(++i));
+    out.reserve(kept.size());
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        const QChar ch = kept.at(i);
+        if (ch.isHighSurrogate() && i + 1 < kept.size() && kept.at(i + 1).isLowSurrogate()) {
+            out.append(ch);
+            out.append(kept.at(++i));
             continue;
         }
-        out.append(QChar::isSurrogate(unit) ? QChar(QChar::ReplacementCharacter) : QChar(unit));
+        out.append(ch.isSurrogate() ? QChar(QChar::ReplacementCharacter) : ch);
     }
     return out;
 }
