@@ -54,7 +54,16 @@ void CardEngine::CardTick()
     m_host.LoadWordsIfPending();
 
     const CycleSettings settings = m_host.Settings();
-    const CardEntry entry = SplitEntry(m_host.WordLine(m_currentIndex), settings.Layout);
+    QString line;
+    try {
+        line = m_host.WordLine(m_currentIndex);
+    } catch (...) {
+        // Mended: the unreadable entry counts as the one on the card, so ">>" and
+        // "<<" step past it instead of reading the same line again forever.
+        m_showSecondNext = true;
+        throw;
+    }
+    const CardEntry entry = SplitEntry(line, settings.Layout);
     const int count = m_host.WordCount();
 
     if (m_showSecondNext) {

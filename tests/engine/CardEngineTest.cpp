@@ -371,8 +371,60 @@ TEST_P(FailureTest, EndsTheTickWhereItStoodWithTimerStopped)
 INSTANTIATE_TEST_SUITE_P(HostErrors, FailureTest, ::testing::Values(
     FailureCase{"Hide", FakeCardHost::Fail::Hide, "Unable to write to /x/kmnt.ini", false, 0, false},
     FailureCase{"Load", FakeCardHost::Fail::Load, "Unable to open /x/kwords.rtf", true, 0, false},
-    FailureCase{"WordLine", FakeCardHost::Fail::WordLine, "Range check error", true, 0, false},
+    // The unreadable entry counts as shown, so that ">>" and "<<" can step past it.
+    FailureCase{"WordLine", FakeCardHost::Fail::WordLine, "Range check error", true, 0, true},
     FailureCase{"StartTimer", FakeCardHost::Fail::StartTimer, "Not enough timers available", true, 1, true}),
     [](const ::testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
+
+struct FailingLineCase
+{
+    const char *name;
+    int count;
+    int failingLine;
+    bool forward;
+    int shownAfter;
+};
+
+class FailingLineTest : public CardEngineTest, public ::testing::WithParamInterface<FailingLineCase> {};
+
+TEST_P(FailingLineTest, StepsPastTheLineThatCannotBeRead)
+{
+    const FailingLineCase &c = GetParam();
+    host.lines = Entries(c.count);
+    host.failingLine = c.failingLine;
+    Ticks(2 * c.failingLine);
+    ASSERT_EQ(engine.CurrentIndex(), c.failingLine);
+    for (int i = 0; i < c.failingLine; ++i) {
+        EXPECT_EQ(host.captions[size_t(2 * i)].Text, QStringLiteral("t%1").arg(i));
+        EXPECT_EQ(host.captions[size_t(2 * i + 1)].Text, QStringLiteral("s%1").arg(i));
+    }
+    const size_t captionsBefore = host.captions.size();
+
+    // Every later tick fails the same way until a button moves the position.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_THROW(engine.CardTick(), AppError);
+        EXPECT_FALSE(host.timerRunning);
+        EXPECT_EQ(engine.CurrentIndex(), c.failingLine);
+        EXPECT_EQ(host.captions.size(), captionsBefore);
+    }
+
+    if (c.forward)
+        engine.Next();
+    else
+        engine.Back();
+    ASSERT_EQ(host.captions.size(), captionsBefore + 1);
+    EXPECT_EQ(host.captions.back().Text, QStringLiteral("t%1").arg(c.shownAfter));
+    EXPECT_EQ(host.captions.back().Role, FontRole::Term);
+    EXPECT_EQ(engine.CurrentIndex(), c.shownAfter);
+    EXPECT_TRUE(engine.ShowSecondNext());
+    EXPECT_TRUE(host.timerRunning);
+}
+
+INSTANTIATE_TEST_SUITE_P(NextAndBack, FailingLineTest, ::testing::Values(
+    FailingLineCase{"NextShowsTheFollowingEntry", 3, 1, true, 2},
+    FailingLineCase{"BackShowsTheEntryBefore", 3, 1, false, 0},
+    FailingLineCase{"NextFromTheLastEntryWraps", 3, 2, true, 0},
+    FailingLineCase{"BackFromTheFirstEntryWraps", 3, 0, false, 2}),
+    [](const ::testing::TestParamInfo<FailingLineCase> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "CardHost.h"
 
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 // Records what the engine asks of the card window; can be told to fail at one call.
@@ -21,6 +22,7 @@ public:
     CycleSettings settings{3, 5, 2, 2, 0, 1};
     QStringList lines;
     Fail fail = Fail::None;
+    std::optional<int> failingLine;   // reading this position always fails
     QString failMessage = QStringLiteral("Range check error");
 
     mutable std::vector<int> reads;
@@ -39,7 +41,7 @@ public:
     QString WordLine(int index) const override
     {
         reads.push_back(index);
-        if (fail == Fail::WordLine)
+        if (fail == Fail::WordLine || index == failingLine)
             throw AppError(failMessage);
         return index >= 0 && index < lines.size() ? lines.at(index) : QString();
     }
