@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
+
 namespace {
 
 bool IsBlank(char c)
@@ -75,6 +77,12 @@ std::optional<QByteArray> KeyName(const QByteArray &line)
     return TrimBlanks(line.mid(begin, equals - begin));
 }
 
+// The message names only the file; the system's reason has no place in it.
+AppError WriteError(const QString &path)
+{
+    return AppError("Unable to write to " + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+}
+
 } // namespace
 
 std::optional<qint32> ParseIniInteger(const QByteArray &text)
@@ -132,14 +140,19 @@ std::optional<qint32> ParseIniInteger(const QByteArray &text)
 IniFile::IniFile(const QString &path)
     : m_path(path)
 {
-    m_exists = QFileInfo(path).isFile();
+    const QFileInfo info(path);
+    m_exists = info.isFile();
     QByteArray bytes;
+    bool failed = true;
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
         bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
+        failed = file.error() != QFileDevice::NoError;
+        if (failed)
             bytes.clear();
     }
+    // A folder in the file's place cannot be set aside safely; the save fails on it.
+    m_readFailed = failed && info.exists() && !info.isDir();
     Parse(bytes);
 }
 
@@ -154,21 +167,27 @@ void IniFile::Parse(const QByteArray &bytes)
     qsizetype start = 0;
     while (start < bytes.size()) {
         const qsizetype lineFeed = bytes.indexOf('\n', start);
-        qsizetype stop = lineFeed < 0 ? bytes.size() : lineFeed;
-        if (stop > start && bytes.at(stop - 1) == '\r')
-            --stop;
-        AddLine(bytes.mid(start, stop - start));
-        if (lineFeed < 0)
+        if (lineFeed < 0) {
+            AddLine(bytes.mid(start), LineEnd::Usual);
             break;
+        }
+        qsizetype stop = lineFeed;
+        LineEnd end = LineEnd::Lf;
+        if (stop > start && bytes.at(stop - 1) == '\r') {
+            --stop;
+            end = LineEnd::CrLf;
+        }
+        AddLine(bytes.mid(start, stop - start), end);
         start = lineFeed + 1;
     }
 }
 
-void IniFile::AddLine(const QByteArray &line)
+void IniFile::AddLine(const QByteArray &line, LineEnd end)
 {
     if (const auto name = SectionName(line)) {
         Section section;
         section.header = line;
+        section.headerEnd = end;
         const QByteArray lowerName = name->toLower();
         if (!m_sectionIndex.contains(lowerName))   // the first section so named wins
             m_sectionIndex.insert(lowerName, int(m_sections.size()));
@@ -187,6 +206,22 @@ void IniFile::AddLine(const QByteArray &line)
         }
     }
     section.lines.append(line);
+    section.lineEnds.append(end);
+}
+
+const QByteArray &IniFile::EndBytes(LineEnd end) const
+{
+    static const QByteArray lf("\n");
+    static const QByteArray crLf("\r\n");
+    switch (end) {
+    case LineEnd::Lf:
+        return lf;
+    case LineEnd::CrLf:
+        return crLf;
+    case LineEnd::Usual:
+        break;
+    }
+    return m_lineEnd;
 }
 
 const IniFile::Section *IniFile::FindSection(const QByteArray &section) const
@@ -228,6 +263,7 @@ void IniFile::WriteString(const QByteArray &section, const QByteArray &key, cons
         Section added;
         added.header = '[' + section + ']';
         added.lines.append(newLine);
+        added.lineEnds.append(LineEnd::Usual);
         added.keys.insert(lowerKey, 0);
         added.lastKeyLine = 0;
         m_sectionIndex.insert(lowerSection, int(m_sections.size()));
@@ -256,6 +292,7 @@ void IniFile::WriteString(const QByteArray &section, const QByteArray &key, cons
     }
     // Only lines without keys follow the last key line, so no stored index moves.
     target.lines.insert(at, newLine);
+    target.lineEnds.insert(at, LineEnd::Usual);
     target.keys.insert(lowerKey, int(at));
     target.lastKeyLine = int(at);
 }
@@ -269,9 +306,9 @@ QByteArray IniFile::ToBytes() const
 {
     qsizetype size = 0;
     for (const Section &section : m_sections) {
-        size += section.header.size() + m_lineEnd.size();
+        size += section.header.size() + 2;
         for (const QByteArray &line : section.lines)
-            size += line.size() + m_lineEnd.size();
+            size += line.size() + 2;
     }
     QByteArray bytes;
     bytes.reserve(size);
@@ -279,21 +316,33 @@ QByteArray IniFile::ToBytes() const
     for (const Section &section : m_sections) {
         if (!first) {
             bytes += section.header;
-            bytes += m_lineEnd;
+            bytes += EndBytes(section.headerEnd);
         }
         first = false;
-        for (const QByteArray &line : section.lines) {
-            bytes += line;
-            bytes += m_lineEnd;
+        for (qsizetype i = 0; i < section.lines.size(); ++i) {
+            bytes += section.lines.at(i);
+            bytes += EndBytes(section.lineEnds.at(i));
         }
     }
     return bytes;
 }
 
+void IniFile::SetAsideUnreadableFile() const
+{
+    // A plain rename replaces an older backup: that one was set aside the same way.
+    const QByteArray from = QFile::encodeName(m_path);
+    const QByteArray to = QFile::encodeName(m_path + QStringLiteral(".bak"));
+    if (std::rename(from.constData(), to.constData()) != 0)
+        throw WriteError(m_path);
+    m_readFailed = false;
+}
+
 void IniFile::Save() const
 {
-    // The message names only the file; the system's reason has no place in it.
+    // Whatever the unreadable file holds may still matter to its owner; writing
+    // the settings over it would lose that for good.
+    if (m_readFailed)
+        SetAsideUnreadableFile();
     if (!WriteFileAtomically(m_path, ToBytes(), nullptr))
-        throw AppError("Unable to write to "
-                       + QDir::toNativeSeparators(QFileInfo(m_path).absoluteFilePath()));
+        throw WriteError(m_path);
 }

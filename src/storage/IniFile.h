@@ -22,6 +22,8 @@ public:
 
     QString Path() const { return m_path; }
     bool Exists() const { return m_exists; }
+    // The file is there but could not be read, and has not been set aside by Save yet.
+    bool ReadFailed() const { return m_readFailed; }
 
     std::optional<QByteArray> ReadString(const QByteArray &section, const QByteArray &key) const;
     qint32 ReadInteger(const QByteArray &section, const QByteArray &key, qint32 defaultValue) const;
@@ -30,6 +32,8 @@ public:
     void WriteInteger(const QByteArray &section, const QByteArray &key, qint32 value);
 
     // Writes the file atomically; throws AppError "Unable to write to <full path>".
+    // A file that could not be read is first renamed to "<name>.bak", so that what it
+    // held is never lost to a save; when that fails, nothing is written.
     void Save() const;
 
     QByteArray ToBytes() const;
@@ -37,20 +41,30 @@ public:
 private:
     // The lines from one section line up to the next; the first one holds the lines
     // before any section and has no section line.
+    // How a line found in the file ended, so that a save gives back every line it does
+    // not change byte for byte, even in a file with mixed line ends. Lines the program
+    // adds, and a last line without a line end, end as the file's first line does.
+    enum class LineEnd : quint8 { Usual, Lf, CrLf };
+
     struct Section
     {
         QByteArray header;              // the section line as found
+        LineEnd headerEnd = LineEnd::Usual;
         QList<QByteArray> lines;        // the lines after it, without their line ends
+        QList<LineEnd> lineEnds;        // parallel to lines
         QHash<QByteArray, int> keys;    // lower-case key -> index in lines of its first line
         int lastKeyLine = -1;
     };
 
     void Parse(const QByteArray &bytes);
-    void AddLine(const QByteArray &line);
+    void AddLine(const QByteArray &line, LineEnd end);
+    const QByteArray &EndBytes(LineEnd end) const;
+    void SetAsideUnreadableFile() const;
     const Section *FindSection(const QByteArray &section) const;
 
     QString m_path;
     bool m_exists = false;
+    mutable bool m_readFailed = false;   // cleared once Save has set the file aside
     QByteArray m_lineEnd = "\n";
     std::vector<Section> m_sections;
     QHash<QByteArray, int> m_sectionIndex;   // lower-case name -> first section so named

@@ -1,0 +1,260 @@
+// Settings files that cannot be read, and hostile ones that can.
+
+#include "AppError.h"
+#include "IniFile.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+// Reading this process's memory at address 0 fails after a successful open.
+const char kUnreadable[] = "/proc/self/mem";
+
+QByteArray ReadBytes(const QString &path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
+void WriteBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// A socket file: it exists, but no file can be opened on it.
+bool MakeSocketFile(const QString &path)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    if (size_t(name.size()) >= sizeof address.sun_path) {
+        close(fd);
+        return false;
+    }
+    qstrcpy(address.sun_path, name.constData());
+    const bool bound = bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    close(fd);
+    return bound;
+}
+
+void WriteSomeSettings(IniFile &ini, qint32 value)
+{
+    ini.WriteInteger("TrBars", "TrBars1", value);
+    ini.WriteInteger("Forma", "Lng", 2);
+}
+
+struct UnreadableCase
+{
+    const char *name;
+    // Puts something unreadable at the path; false when the system cannot.
+    std::function<bool(const QString &dir, const QString &path)> make;
+    bool setAside; // Save renames it to "kmnt.ini.bak" and writes a new file
+};
+
+class UnreadableSettingsTest : public testing::TestWithParam<UnreadableCase>
+{
+protected:
+    QTemporaryDir m_dir;
+};
+
+TEST_P(UnreadableSettingsTest, IsSetAsideBeforeTheFirstSaveOrNothingIsWritten)
+{
+    const UnreadableCase &c = GetParam();
+    if (!QFileInfo::exists(kUnreadable))
+        GTEST_SKIP() << "no " << kUnreadable;
+    const QString path = m_dir.filePath("kmnt.ini");
+    const QString backup = path + ".bak";
+    ASSERT_TRUE(c.make(m_dir.path(), path));
+    const bool wasLink = QFileInfo(path).isSymLink();
+    const QString beforeTarget = QFileInfo(path).symLinkTarget();
+
+    IniFile ini(path);
+    EXPECT_TRUE(ini.ReadFailed());
+    EXPECT_EQ(ini.ReadInteger("TrBars", "TrBars1", 5), 5);
+    WriteSomeSettings(ini, 3);
+
+    if (!c.setAside) {
+        try {
+            ini.Save();
+            FAIL() << "no error";
+        } catch (const AppError &error) {
+            EXPECT_EQ(error.Message(), "Unable to write to " + QDir::toNativeSeparators(path));
+        }
+        // The unreadable file is where it was, untouched.
+        EXPECT_TRUE(QFileInfo(path).isSymLink());
+        EXPECT_EQ(QFileInfo(path).symLinkTarget(), beforeTarget);
+        EXPECT_TRUE(ini.ReadFailed());
+        return;
+    }
+
+    ini.Save();
+    EXPECT_FALSE(ini.ReadFailed());
+    const QFileInfo kept(backup);
+    EXPECT_TRUE(kept.exists() || kept.isSymLink());
+    EXPECT_EQ(kept.isSymLink(), wasLink);
+    EXPECT_EQ(kept.symLinkTarget(), beforeTarget);
+    EXPECT_EQ(IniFile(path).ReadInteger("TrBars", "TrBars1", 5), 3);
+
+    // Set aside once: a second save of the same settings replaces only the new file.
+    WriteSomeSettings(ini, 4);
+    ini.Save();
+    EXPECT_EQ(QFileInfo(backup).symLinkTarget(), beforeTarget);
+    EXPECT_EQ(QFileInfo(backup).isSymLink(), wasLink);
+    const IniFile reread(path);
+    EXPECT_FALSE(reread.ReadFailed());
+    EXPECT_EQ(reread.ReadInteger("TrBars", "TrBars1", 5), 4);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+              QStringList({"kmnt.ini", "kmnt.ini.bak"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UnreadableSettingsTest, testing::Values(
+    UnreadableCase{"ReadFailsAfterOpening",
+        [](const QString &, const QString &path) { return QFile::link(kUnreadable, path); }, true},
+    UnreadableCase{"CannotBeOpened",
+        [](const QString &, const QString &path) { return MakeSocketFile(path); }, true},
+    UnreadableCase{"OlderBackupIsReplaced",
+        [](const QString &, const QString &path) {
+            QFile old(path + ".bak");
+            return old.open(QIODevice::WriteOnly) && old.write("older") == 5
+                && QFile::link(kUnreadable, path);
+        }, true},
+    UnreadableCase{"BackupCannotBeMadeSoNothingIsWritten",
+        [](const QString &dir, const QString &path) {
+            // A folder with content cannot be replaced by a rename.
+            return QDir(dir).mkpath("kmnt.ini.bak/inside") && QFile::link(kUnreadable, path);
+        }, false}),
+    [](const testing::TestParamInfo<UnreadableCase> &info) { return std::string(info.param.name); });
+
+TEST(UnreadableSettings, FileThatCannotBeMovedIsNeverWrittenOver)
+{
+    if (!QFileInfo::exists(kUnreadable))
+        GTEST_SKIP() << "no " << kUnreadable;
+    IniFile ini(kUnreadable);
+    EXPECT_TRUE(ini.ReadFailed());
+    WriteSomeSettings(ini, 3);
+    try {
+        ini.Save();
+        FAIL() << "no error";
+    } catch (const AppError &error) {
+        EXPECT_EQ(error.Message(), QString("Unable to write to ") + kUnreadable);
+    }
+}
+
+TEST(UnreadableSettings, ReadableMissingAndFolderPathsAreNotUnreadable)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    WriteBytes(dir.filePath("kmnt.ini"), "[TrBars]\nTrBars1=3\n");
+    EXPECT_FALSE(IniFile(dir.filePath("kmnt.ini")).ReadFailed());
+    EXPECT_FALSE(IniFile(dir.filePath("empty.ini")).ReadFailed());
+    EXPECT_FALSE(IniFile(dir.filePath("folder")).ReadFailed());
+
+    IniFile ini(dir.filePath("kmnt.ini"));
+    WriteSomeSettings(ini, 4);
+    ini.Save();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("kmnt.ini.bak")));
+}
+
+QByteArray RandomBytes(qsizetype size, quint32 seed)
+{
+    QByteArray bytes(size, '\0');
+    QRandomGenerator random(seed);
+    for (char &c : bytes)
+        c = char(random.bounded(256));
+    return bytes;
+}
+
+QByteArray ManyKeys(int count)
+{
+    QByteArray bytes = "[Big]\r\n";
+    for (int i = 0; i < count; ++i)
+        bytes += "Key" + QByteArray::number(i) + '=' + QByteArray::number(i) + "\r\n";
+    return bytes;
+}
+
+template <size_t N>
+QByteArray WithNuls(const char (&text)[N])
+{
+    return QByteArray(text, qsizetype(N - 1));
+}
+
+struct HostileCase
+{
+    const char *name;
+    QByteArray bytes;
+    const char *section; // a value the file holds, or nullptr
+    const char *key;
+    QByteArray value;
+};
+
+class HostileSettingsTest : public testing::TestWithParam<HostileCase>
+{
+protected:
+    QTemporaryDir m_dir;
+};
+
+// A save writes the program's keys, all new to these files, and must leave every
+// byte that was there as it was.
+TEST_P(HostileSettingsTest, LoadsFastAndKeepsEveryByteOnSave)
+{
+    const HostileCase &c = GetParam();
+    const QString path = m_dir.filePath("kmnt.ini");
+    WriteBytes(path, c.bytes);
+
+    QElapsedTimer timer;
+    timer.start();
+    IniFile ini(path);
+    EXPECT_FALSE(ini.ReadFailed());
+    if (c.section) {
+        EXPECT_EQ(ini.ReadString(c.section, c.key), c.value);
+    }
+    for (int i = 0; i < 26; ++i)
+        ini.WriteInteger(i % 2 ? "Forma" : "TrBars", "Program" + QByteArray::number(i), -i);
+    ini.Save();
+    const IniFile reread(path);
+    EXPECT_LT(timer.elapsed(), 3000);
+
+    const QByteArray saved = ReadBytes(path);
+    ASSERT_TRUE(saved.startsWith(c.bytes)) << "first difference at byte "
+        << std::mismatch(saved.begin(), saved.end(), c.bytes.begin(), c.bytes.end()).first - saved.begin();
+    EXPECT_LT(saved.size() - c.bytes.size(), 600);
+    for (int i = 0; i < 26; ++i)
+        EXPECT_EQ(reread.ReadInteger(i % 2 ? "Forma" : "TrBars", "Program" + QByteArray::number(i), 1), -i);
+    if (c.section) {
+        EXPECT_EQ(reread.ReadString(c.section, c.key), c.value);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HostileSettingsTest, testing::Values(
+    HostileCase{"BinaryJunk", RandomBytes(1 << 20, 7) + '\n', nullptr, nullptr, {}},
+    HostileCase{"JunkAfterAValue", "[Fon]\nFonCol=255\n" + RandomBytes(1 << 16, 8) + '\n', "fon",
+                "foncol", "255"},
+    HostileCase{"HundredThousandKeys", ManyKeys(100000), "Big", "Key99999", "99999"},
+    HostileCase{"MegabyteLine", "[Long]\nline=" + QByteArray(1 << 20, 'x') + '\n', "Long", "line",
+                QByteArray(1 << 20, 'x')},
+    HostileCase{"MegabyteSectionName", '[' + QByteArray(1 << 20, 's') + "]\nk=1\n", nullptr, nullptr, {}},
+    HostileCase{"MixedLineEnds", "[A]\r\nk=1\nj=2\r\n\r\r\nbare\rcr\n[B]\nx=\r\n", "A", "j", "2"},
+    HostileCase{"NulBytes", WithNuls("[N\0ul]\nk\0ey=v\0al\n\0\0\0\n"), nullptr, nullptr, {}},
+    HostileCase{"OnlyLineEnds", QByteArray(100000, '\n'), nullptr, nullptr, {}}),
+    [](const testing::TestParamInfo<HostileCase> &info) { return std::string(info.param.name); });
+
+} // namespace
