@@ -1,6 +1,7 @@
 // The entry point: one copy per user, the two windows in their order, the message loop.
 
 #include "AppError.h"
+#include "Dialogs.h"
 #include "ErrorBox.h"
 #include "SingleInstance.h"
 #include "Unit1.h"
@@ -12,6 +13,7 @@
 #include <QtGlobal>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -21,14 +23,24 @@ void SaveForSessionEnd(TForm1 &form1, QSessionManager &manager)
 {
     manager.setRestartHint(QSessionManager::RestartNever);
     QString failure;
+    std::optional<QString> notice;
     try {
         form1.saveIni();
         if (!form1.WordsPending())
-            form1.SaveWordList();
+            notice = form1.WriteWordList();
     } catch (const AppError &error) {
         failure = error.Message();
     } catch (const std::exception &error) {
         failure = QString::fromLocal8Bit(error.what());
+    }
+    if (notice) {
+        // The session waits for an answer only when it allows one.
+        if (manager.allowsInteraction()) {
+            Dialogs::Inform(&form1, *notice);
+            manager.release();
+        } else {
+            qWarning("%s", qPrintable(*notice));
+        }
     }
     if (failure.isEmpty())
         return;

@@ -7,6 +7,7 @@
 #include "IniFile.h"
 #include "PDJButton.h"
 #include "ProgramDir.h"
+#include "RtfWriter.h"
 #include "ScreenSaver.h"
 #include "Unit2.h"
 #include "WindowSystem.h"
@@ -32,8 +33,6 @@
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTimer>
-
-#include "AtomicWrite.h"
 
 namespace {
 QString g_programDirOverride;
@@ -351,12 +350,12 @@ void TForm1::FirstLoad()
     m_wordsPending = false;
     const QString path = WordFilePath();
     if (!QFileInfo::exists(path)) {
-        m_loadedOk = true;   // nothing stored that a save could overwrite
+        m_wordFileSeen = WordFileStamp::Absent();   // nothing stored that a save could overwrite
         return;
     }
     m_words->Clear();
     try {
-        m_words->SetLines(ReadWordFile(path));
+        LoadWordFile(path);
     } catch (const AppError &error) {
         QString text = error.Message();
         if (!text.endsWith(QLatin1Char('.')))
@@ -365,38 +364,56 @@ void TForm1::FirstLoad()
                     .arg(WordFileName + BackupSuffix);
         throw AppError(text);
     }
-    m_loadedOk = true;
 }
 
-// The editor does not hold the stored words after a failed first load: keep a copy of
-// them before the first save replaces the file.
-void TForm1::KeepWordFileAside()
+// Into the emptied editor; remembers what kwords.rtf held when that is the file read.
+void TForm1::LoadWordFile(const QString &path)
+{
+    std::optional<WordFileStamp> stamp;
+    {
+        const QByteArray bytes = ReadWholeFile(path);
+        if (QFileInfo(path).canonicalFilePath() == QFileInfo(WordFilePath()).canonicalFilePath())
+            stamp = WordFileStamp::Of(bytes);
+        m_words->SetLines(DecodeWordFile(bytes));
+    }
+    if (stamp)
+        m_wordFileSeen = stamp;
+}
+
+QString TForm1::KeptAsideNotice(const QString &backupPath)
+{
+    return QStringLiteral("The word list file was changed by another program. "
+                          "That version was kept as \"%1\".")
+        .arg(QDir::toNativeSeparators(backupPath));
+}
+
+std::optional<QString> TForm1::WriteWordList()
 {
     const QString path = WordFilePath();
-    const QString backup = path + BackupSuffix;
-    if (QFileInfo::exists(path)) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw AppError(QStringLiteral("Cannot open file \"%1\". %2")
-                               .arg(QDir::toNativeSeparators(path), file.errorString()));
-        const QByteArray bytes = file.readAll();
-        QString reason;
-        if (file.error() != QFileDevice::NoError)
-            reason = file.errorString();
-        else if (!WriteFileAtomically(backup, bytes, &reason) && reason.isEmpty())
-            reason = QStringLiteral("Unknown error");
-        if (!reason.isEmpty())
-            throw AppError(QStringLiteral("Cannot create file \"%1\". %2")
-                               .arg(QDir::toNativeSeparators(backup), reason));
+    // After a failed first load the user was told already that the file is kept aside.
+    const bool toldBefore = !m_wordFileSeen;
+    std::optional<QString> backup;
+    const QFileInfo onDisk(path);
+    // A folder in the file's place cannot be replaced either: the write below says so.
+    if (onDisk.exists() && !onDisk.isDir()) {
+        const QByteArray current = ReadWholeFile(path);
+        if (!m_wordFileSeen || *m_wordFileSeen != WordFileStamp::Of(current)) {
+            backup = path + BackupSuffix;
+            WriteWholeFile(*backup, current);
+        }
     }
-    m_loadedOk = true;
+    const QByteArray bytes = WriteRtfParagraphs(m_words->Lines());
+    WriteWholeFile(path, bytes);
+    m_wordFileSeen = WordFileStamp::Of(bytes);
+    if (!backup || toldBefore)
+        return std::nullopt;
+    return KeptAsideNotice(*backup);
 }
 
 void TForm1::SaveWordList()
 {
-    if (!m_loadedOk)
-        KeepWordFileAside();
-    WriteWordFile(WordFilePath(), m_words->Lines());
+    if (const std::optional<QString> notice = WriteWordList())
+        Dialogs::Inform(this, *notice);
 }
 
 void TForm1::Button1Click()
@@ -415,7 +432,7 @@ void TForm1::Button2Click()
         return;
     m_lastOpenFile = *file;
     m_words->Clear();
-    m_words->SetLines(ReadWordFile(*file));
+    LoadWordFile(*file);
 }
 
 void TForm1::Button3Click()

@@ -2,12 +2,14 @@
 
 #include "CardHost.h"
 #include "FontSpec.h"
+#include "Unit1WordFile.h"
 #include "WordList.h"
 
 #include <QString>
 #include <QUrl>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -52,7 +54,7 @@ public:
     WordList &Words() { return *m_words; }
     bool WordsPending() const { return m_wordsPending; }
     // The first load read the file, or there was none: saving cannot lose stored words.
-    bool WordsLoadedOk() const { return m_loadedOk; }
+    bool WordsLoadedOk() const { return m_wordFileSeen.has_value(); }
     QString WordFilePath() const;   // ProgramDir + "kwords.rtf"
     QString IniFilePath() const;    // ProgramDir + "kmnt.ini"
     QString ClearPrompt() const { return m_clearPrompt; }
@@ -60,7 +62,12 @@ public:
     // Settings file, word list file (first load, editor commands), languages, info links.
     void saveIni();
     void FirstLoad();
-    void SaveWordList();      // Button1Click
+    void SaveWordList();      // Button1Click; tells the user when a changed file was kept aside
+    // Saves the list; when another program had changed the file since it was last read
+    // or written, that version is first kept as "<file>.bak" (no save without it).
+    // Returns the message for the user about such a copy, if there is one to give.
+    std::optional<QString> WriteWordList();
+    static QString KeptAsideNotice(const QString &backupPath);
     void Button1Click();
     void Button2Click();      // open
     void Button3Click();      // clear
@@ -161,13 +168,15 @@ private:
     void BuildEditorPage();
     void BuildInfoPage();
     void BuildMenusAndTray();
-    void KeepWordFileAside();
+    void LoadWordFile(const QString &path);
     void TrayActivated(int reason);
 
     TForm2 *m_card = nullptr;
     std::unique_ptr<WordList> m_words;   // over RichEdit1's document
     bool m_wordsPending = true;
-    bool m_loadedOk = false;
+    // What kwords.rtf held when last read or written; none before the first load and
+    // after one that failed (the editor then does not hold the stored words).
+    std::optional<WordFileStamp> m_wordFileSeen;
     bool m_trayWasAvailable = false;
     QString m_clearPrompt;
     FontSpec m_termFont;

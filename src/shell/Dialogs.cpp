@@ -1,9 +1,12 @@
 #include "Dialogs.h"
 
+#include "ErrorBox.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QStringList>
 #include <deque>
+#include <utility>
 
 namespace {
 bool g_scripted = false;
@@ -11,6 +14,7 @@ std::deque<std::optional<QString>> g_openFiles;
 std::deque<bool> g_answers;
 QString g_lastQuestion;
 QString g_lastOpenStart;
+QStringList g_informed;
 } // namespace
 
 QString Dialogs::OpenFileFilter()
@@ -65,6 +69,23 @@ bool Dialogs::AskYesNo(QWidget *parent, const QString &text, const QString &titl
     box.setWindowModality(Qt::ApplicationModal);
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
+}
+
+void Dialogs::Inform(QWidget *parent, const QString &text)
+{
+    if (g_scripted) {
+        g_informed.append(text);   // nothing to answer: recorded for the test to check
+        return;
+    }
+
+    QMessageBox box(QMessageBox::Information, ApplicationTitle(), text, QMessageBox::Ok, parent);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+QStringList Dialogs::TakeInformed()
+{
+    return std::exchange(g_informed, QStringList());
 }
 
 void Dialogs::SetNextOpenFile(std::optional<QString> path)

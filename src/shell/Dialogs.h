@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <optional>
 
@@ -25,6 +26,8 @@ public:
                                                  const QString &lastFile, QString *lastFilter);
     // Yes (the default) or No, without an icon.
     static bool AskYesNo(QWidget *parent, const QString &text, const QString &title);
+    // A notice with the information icon and OK, titled with the application's title.
+    static void Inform(QWidget *parent, const QString &text);
 
     static QString OpenFileFilter();   // "Rich Text Format (*.rtf);;Text files (*.txt)"
 
@@ -42,6 +45,8 @@ public:
     static std::optional<quint32> LastOfferedColor();
     static QString LastQuestion();
     static QString LastOpenStart();
+    // The notices a scripted run gave, oldest first; taking them empties the list.
+    static QStringList TakeInformed();
     static int QueuedAnswers();   // all kinds together; a test checks it ends at 0
     static void ClearQueuedAnswers();
 

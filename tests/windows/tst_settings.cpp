@@ -14,8 +14,10 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDesktopServices>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -28,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 class UrlRecorder : public QObject
@@ -72,6 +75,9 @@ private slots:
     void firstLoadAndSaveRoundTrip();
     void failedFirstLoadKeepsStoredWordsAside();
     void backupThatCannotBeMadeStopsTheSave();
+    void outsideChangeKeptAside_data();
+    void outsideChangeKeptAside();
+    void outsideChangeNotOverwrittenWithoutItsCopy();
     void hideSavesWordsOnlyAfterFirstLoad();
     void minimiseHides();
     void restoreShowsWindow();
@@ -124,6 +130,7 @@ void TestSettingsWindow::init()
 void TestSettingsWindow::cleanup()
 {
     QCOMPARE(Dialogs::QueuedAnswers(), 0);
+    QCOMPARE(Dialogs::TakeInformed(), QStringList());   // no notice a test did not expect
     m_card.reset();
     m_form.reset();
     TForm1::SetProgramDirOverride(QString());
@@ -628,6 +635,156 @@ void TestSettingsWindow::backupThatCannotBeMadeStopsTheSave()
 
     QVERIFY_THROWS_EXCEPTION(AppError, m_form->Button1Click());
     QCOMPARE(ReadBytes(QStringLiteral("kwords.rtf")), QByteArray("{\\rtf1 stored\\par}"));
+}
+
+namespace {
+// What another program does to kwords.rtf while the list is in the editor.
+enum class OutsideChange { None, Rewrite, RewriteSameSizeAndTime, Touch, Delete };
+// How the list gets saved.
+enum class SaveBy { Button, Hide, Exit };
+} // namespace
+
+void TestSettingsWindow::outsideChangeKeptAside_data()
+{
+    QTest::addColumn<QByteArray>("atLoad");      // null: no file at the first load
+    QTest::addColumn<bool>("savedBefore");       // the program saved once before the change
+    QTest::addColumn<int>("change");
+    QTest::addColumn<QByteArray>("written");     // what the other program wrote
+    QTest::addColumn<bool>("reopened");          // the user opened kwords.rtf again after it
+    QTest::addColumn<int>("saveBy");
+    QTest::addColumn<bool>("keptAside");
+
+    const QByteArray stored = "{\\rtf1 one#1\\par}";
+    const QByteArray other = "{\\rtf1 two#2\\par}";   // the same size
+    QTest::newRow("unchanged") << stored << false << int(OutsideChange::None) << QByteArray() << false
+                     << int(SaveBy::Button) << false;
+    QTest::newRow("rewritten") << stored << false << int(OutsideChange::Rewrite) << QByteArray("cat#кошка\n")
+                     << false << int(SaveBy::Hide) << true;
+    QTest::newRow("same size and time") << stored << false << int(OutsideChange::RewriteSameSizeAndTime) << other
+                              << false << int(SaveBy::Button) << true;
+    QTest::newRow("only touched") << stored << false << int(OutsideChange::Touch) << QByteArray() << false
+                        << int(SaveBy::Hide) << false;
+    QTest::newRow("deleted") << stored << false << int(OutsideChange::Delete) << QByteArray() << false
+                   << int(SaveBy::Button) << false;
+    QTest::newRow("appeared while absent") << QByteArray() << false << int(OutsideChange::Rewrite) << other
+                                 << false << int(SaveBy::Exit) << true;
+    QTest::newRow("rewritten after our save") << stored << true << int(OutsideChange::Rewrite) << other << false
+                                    << int(SaveBy::Hide) << true;
+    QTest::newRow("reopened after the change") << stored << false << int(OutsideChange::Rewrite) << other << true
+                                     << int(SaveBy::Button) << false;
+}
+
+void TestSettingsWindow::outsideChangeKeptAside()
+{
+    QFETCH(QByteArray, atLoad);
+    QFETCH(bool, savedBefore);
+    QFETCH(int, change);
+    QFETCH(QByteArray, written);
+    QFETCH(bool, reopened);
+    QFETCH(int, saveBy);
+    QFETCH(bool, keptAside);
+
+    const QString wordFile = FilePath(QStringLiteral("kwords.rtf"));
+    const QString backup = wordFile + QStringLiteral(".bak");
+    if (!atLoad.isNull())
+        WriteBytes(QStringLiteral("kwords.rtf"), atLoad);
+    m_form->show();
+    m_form->FirstLoad();
+    QVERIFY(m_form->WordsLoadedOk());
+    if (savedBefore)
+        m_form->Button1Click();
+
+    switch (OutsideChange(change)) {
+    case OutsideChange::None:
+        break;
+    case OutsideChange::Rewrite:
+        WriteBytes(QStringLiteral("kwords.rtf"), written);
+        break;
+    case OutsideChange::RewriteSameSizeAndTime: {
+        const QDateTime time = QFileInfo(wordFile).lastModified();
+        WriteBytes(QStringLiteral("kwords.rtf"), written);
+        QFile file(wordFile);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
+        break;
+    }
+    case OutsideChange::Touch: {
+        QFile file(wordFile);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(60),
+                                 QFileDevice::FileModificationTime));
+        break;
+    }
+    case OutsideChange::Delete:
+        QVERIFY(QFile::remove(wordFile));
+        break;
+    }
+    if (reopened) {
+        Dialogs::SetNextOpenFile(wordFile);
+        m_form->Button2Click();
+    }
+    const QByteArray onDisk = ReadBytes(QStringLiteral("kwords.rtf"));
+
+    m_form->Words().SetLines({QStringLiteral("typed#набрано")});
+    switch (SaveBy(saveBy)) {
+    case SaveBy::Button:
+        m_form->Button1Click();
+        break;
+    case SaveBy::Hide:
+        m_form->HideItemClick();
+        break;
+    case SaveBy::Exit:
+        m_form->N1->trigger();
+        QVERIFY(!m_form->isVisible());
+        break;
+    }
+    QCOMPARE(ReadWordFile(wordFile), QStringList{QStringLiteral("typed#набрано")});
+    QVERIFY(m_errors.isEmpty());
+    if (!keptAside) {
+        QVERIFY(!QFile::exists(backup));
+        return;
+    }
+    QCOMPARE(ReadBytes(QStringLiteral("kwords.rtf.bak")), onDisk);
+    QCOMPARE(Dialogs::TakeInformed(),
+             QStringList{QStringLiteral("The word list file was changed by another program. "
+                                        "That version was kept as \"%1\".")
+                             .arg(QDir::toNativeSeparators(backup))});
+
+    // Told once: the next save finds the file as this program left it.
+    m_form->Words().SetLines({QStringLiteral("typed#again")});
+    m_form->Button1Click();
+    QCOMPARE(ReadBytes(QStringLiteral("kwords.rtf.bak")), onDisk);
+    QCOMPARE(ReadWordFile(wordFile), QStringList{QStringLiteral("typed#again")});
+}
+
+void TestSettingsWindow::outsideChangeNotOverwrittenWithoutItsCopy()
+{
+    WriteBytes(QStringLiteral("kwords.rtf"), "{\\rtf1 one#1\\par}");
+    m_form->FirstLoad();
+    const QByteArray outside = "{\\rtf1 changed#elsewhere\\par}";
+    WriteBytes(QStringLiteral("kwords.rtf"), outside);
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("kwords.rtf.bak")));
+    m_form->Words().SetLines({QStringLiteral("typed#набрано")});
+
+    const QString backup = QDir::toNativeSeparators(FilePath(QStringLiteral("kwords.rtf.bak")));
+    for (const auto &save : {std::function<void()>([&] { m_form->Button1Click(); }),
+                             std::function<void()>([&] { m_form->HideItemClick(); })}) {
+        try {
+            save();
+            QFAIL("no error");
+        } catch (const AppError &error) {
+            QCOMPARE(error.Message(), QStringLiteral("Cannot create file \"%1\". Is a directory").arg(backup));
+        }
+        QCOMPARE(ReadBytes(QStringLiteral("kwords.rtf")), outside);
+        QCOMPARE(Dialogs::TakeInformed(), QStringList());
+    }
+
+    // Once the copy can be made, the save goes ahead and says so.
+    QVERIFY(QDir(m_dir->path()).rmdir(QStringLiteral("kwords.rtf.bak")));
+    m_form->Button1Click();
+    QCOMPARE(ReadBytes(QStringLiteral("kwords.rtf.bak")), outside);
+    QCOMPARE(Dialogs::TakeInformed().size(), 1);
+    QCOMPARE(ReadWordFile(FilePath(QStringLiteral("kwords.rtf"))), QStringList{QStringLiteral("typed#набрано")});
 }
 
 void TestSettingsWindow::hideSavesWordsOnlyAfterFirstLoad()

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// What the program last read from or wrote to the word list file. A save compares it
+// with the file on disk, so that a version another program wrote in the meantime is
+// never replaced unseen. The content decides: a file only touched counts as unchanged.
+class WordFileStamp
+{
+public:
+    static WordFileStamp Absent();
+    static WordFileStamp Of(const QByteArray &bytes);
+
+    bool operator==(const WordFileStamp &other) const;
+    bool operator!=(const WordFileStamp &other) const { return !(*this == other); }
+
+private:
+    bool m_exists = false;
+    qint64 m_size = 0;
+    QByteArray m_hash;
+};
+
+// The whole file. Throws AppError "Cannot open file \"<path>\". <reason>" or "Failed
+// to Load Stream", as reading a word list file does.
+QByteArray ReadWholeFile(const QString &path);
+
+// Replaces the file atomically. Throws AppError "Cannot create file \"<path>\". <reason>".
+void WriteWholeFile(const QString &path, const QByteArray &bytes);
