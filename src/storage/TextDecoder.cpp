@@ -4,6 +4,8 @@
 
 #include <uchardet/uchardet.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr char kFallbackCodePage[] = "windows-1251";
@@ -12,7 +14,11 @@ constexpr char kFallbackCodePage[] = "windows-1251";
 // or two of Cyrillic is often taken for a Latin or Greek page), so the fallback wins.
 constexpr qsizetype kMinNonAsciiForDetection = 8;
 
-qsizetype CountNonAscii(const QByteArray &bytes)
+// The detector is slow on junk (about a second a megabyte) and needs far less than
+// a big file to decide; the lines holding non-ASCII bytes are the ones that tell.
+constexpr qsizetype kDetectionSample = 256 * 1024;
+
+qsizetype CountNonAscii(QByteArrayView bytes)
 {
     qsizetype count = 0;
     for (const char c : bytes)
@@ -20,13 +26,32 @@ qsizetype CountNonAscii(const QByteArray &bytes)
     return count;
 }
 
+QByteArrayView DetectionSample(const QByteArray &bytes, QByteArray &storage)
+{
+    if (bytes.size() <= kDetectionSample)
+        return bytes;
+    storage.reserve(kDetectionSample);
+    qsizetype start = 0;
+    while (start < bytes.size() && storage.size() < kDetectionSample) {
+        const qsizetype lineFeed = bytes.indexOf('\n', start);
+        const qsizetype end = lineFeed < 0 ? bytes.size() : lineFeed + 1;
+        const QByteArrayView line(bytes.constData() + start, end - start);
+        if (CountNonAscii(line) > 0)
+            storage += line.first(std::min(line.size(), kDetectionSample - storage.size()));
+        start = end;
+    }
+    return storage;
+}
+
 QByteArray DetectCharset(const QByteArray &bytes)
 {
     uchardet_t detector = uchardet_new();
     if (!detector)
         return {};
+    QByteArray storage;
+    const QByteArrayView sample = DetectionSample(bytes, storage);
     QByteArray name;
-    if (uchardet_handle_data(detector, bytes.constData(), size_t(bytes.size())) == 0) {
+    if (uchardet_handle_data(detector, sample.data(), size_t(sample.size())) == 0) {
         uchardet_data_end(detector);
         name = uchardet_get_charset(detector);
     }
@@ -56,6 +81,27 @@ QString Decode(QStringDecoder decoder, QByteArrayView bytes)
     return decoder(bytes);
 }
 
+// UTF-16 decoding passes unpaired surrogate halves through; they are no text, and
+// the RTF reader turns them into the replacement character too.
+QString ReplaceLoneSurrogates(QString text)
+{
+    const qsizetype size = text.size();
+    const QChar *data = text.constData();
+    qsizetype i = 0;
+    while (i < size && !data[i].isSurrogate())
+        ++i;
+    if (i == size)
+        return text;
+    QChar *out = text.data();
+    for (; i < size; ++i) {
+        if (out[i].isHighSurrogate() && i + 1 < size && out[i + 1].isLowSurrogate())
+            ++i;
+        else if (out[i].isSurrogate())
+            out[i] = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
 } // namespace
 
 QString DecodePlainText(const QByteArray &bytes)
@@ -64,9 +110,9 @@ QString DecodePlainText(const QByteArray &bytes)
     if (view.startsWith("\xEF\xBB\xBF"))
         return Decode(QStringDecoder(QStringConverter::Utf8), view.sliced(3));
     if (view.startsWith("\xFF\xFE"))
-        return Decode(QStringDecoder(QStringConverter::Utf16LE), view.sliced(2));
+        return ReplaceLoneSurrogates(Decode(QStringDecoder(QStringConverter::Utf16LE), view.sliced(2)));
     if (view.startsWith("\xFE\xFF"))
-        return Decode(QStringDecoder(QStringConverter::Utf16BE), view.sliced(2));
+        return ReplaceLoneSurrogates(Decode(QStringDecoder(QStringConverter::Utf16BE), view.sliced(2)));
 
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     const QString asUtf8 = utf8(view);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QStringEncoder>
 
 #include <ostream>
@@ -57,6 +58,14 @@ std::vector<DecodeCase> DecodeCases()
         {"NulInUtf8", Raw("a\0b\nc"), QString::fromUtf8("a\0b\nc", 5)},
         {"NulInCodePageText", Raw("\xea\0\xee\r\nz"), QString::fromUtf8("к\0о\r\nz", 8)},
         {"Empty", QByteArray(), QString()},
+        // Unpaired surrogate halves are no text; a pair stays.
+        {"LoneSurrogatesLittleEndian", Raw("\xFF\xFE" "a\0\x00\xD8" "b\0\x00\xDC" "\x3D\xD8\x00\xDE" "\x00\xD8"),
+         QString::fromUtf8("a\uFFFDb\uFFFD\U0001F600\uFFFD")},
+        {"LoneSurrogateBigEndian", Raw("\xFE\xFF" "\xDB\xFF" "\0c"), QString::fromUtf8("\uFFFDc")},
+        // A big file is judged by a sample of its non-ASCII lines, here all at the end.
+        {"DetectedAfterMegabytesOfAscii",
+         QByteArray(3 << 20, 'a') + '\n' + Encode("KOI8-R", longRussian),
+         QString(3 << 20, u'a') + u'\n' + QString::fromUtf8(longRussian)},
     };
 }
 
@@ -71,6 +80,22 @@ TEST_P(DecodePlainTextTest, Decodes)
 
 INSTANTIATE_TEST_SUITE_P(Encodings, DecodePlainTextTest, ::testing::ValuesIn(DecodeCases()),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// Detection reads every byte it is given; junk must not make a big file slow.
+TEST(DecodePlainText, BigFileOfJunkDecodesQuickly)
+{
+    QByteArray junk(32 << 20, '\0');
+    quint32 state = 1;
+    for (char &c : junk) {
+        state = state * 1664525u + 1013904223u;
+        c = char(state >> 24);
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const QString text = DecodePlainText(junk);
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(text.size(), junk.size()); // a single-byte page: one unit a byte
+}
 
 TEST(SplitLines, BreaksAtCrLfAndCrLf)
 {
