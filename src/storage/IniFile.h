@@ -39,13 +39,13 @@ public:
     QByteArray ToBytes() const;
 
 private:
-    // The lines from one section line up to the next; the first one holds the lines
-    // before any section and has no section line.
     // How a line found in the file ended, so that a save gives back every line it does
     // not change byte for byte, even in a file with mixed line ends. Lines the program
     // adds, and a last line without a line end, end as the file's first line does.
     enum class LineEnd : quint8 { Usual, Lf, CrLf };
 
+    // The lines from one section line up to the next; the first one holds the lines
+    // before any section and has no section line.
     struct Section
     {
         QByteArray header;              // the section line as found
