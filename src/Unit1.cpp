@@ -370,12 +370,17 @@ void TForm1::FirstLoad()
 void TForm1::LoadWordFile(const QString &path)
 {
     std::optional<WordFileStamp> stamp;
+    QString text;
     {
         const QByteArray bytes = ReadWholeFile(path);
         if (QFileInfo(path).canonicalFilePath() == QFileInfo(WordFilePath()).canonicalFilePath())
             stamp = WordFileStamp::Of(bytes);
-        m_words->SetLines(DecodeWordFile(bytes));
+        text = DecodeWordFile(bytes).join(QLatin1Char('\n'));
     }
+    // The file's bytes and the list of lines are gone before the document is built, so
+    // that it reuses their memory instead of growing past it.
+    m_words->SetText(text);
+    text = QString();
     if (stamp)
         m_wordFileSeen = stamp;
 }
