@@ -1,6 +1,8 @@
-// Loads arbitrary bytes as a settings file, writes back every value it reads and
-// the program's own keys, and checks that every value reads the same again, both
-// from memory and from the saved file.
+// Loads arbitrary bytes as a settings file and checks that saving it unchanged gives
+// the same bytes back (a last line without a line end gains the first line's), that
+// a save writes exactly what the file holds in memory, and that after writing back
+// every value read, and then the program's own keys, every value reads as expected,
+// both from memory and from the saved file.
 #include "AppError.h"
 #include "IniFile.h"
 
@@ -122,6 +124,21 @@ void WriteBytes(const QByteArray &bytes)
     std::fclose(file);
 }
 
+QByteArray ReadBytes()
+{
+    QByteArray bytes;
+    FILE *file = std::fopen(g_path.c_str(), "rb");
+    if (!file) {
+        std::perror("cannot read the saved settings file");
+        std::abort();
+    }
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        bytes.append(buffer, qsizetype(n));
+    std::fclose(file);
+    return bytes;
+}
+
 void SaveOrDie(const IniFile &ini)
 {
     try {
@@ -130,6 +147,20 @@ void SaveOrDie(const IniFile &ini)
         std::fprintf(stderr, "Save failed: %s\n", error.what());
         std::abort();
     }
+    if (ReadBytes() != ini.ToBytes()) {
+        std::fprintf(stderr, "the saved file differs from what the settings hold\n");
+        std::abort();
+    }
+}
+
+// The bytes an unchanged file saves as: the same, with a line end added to a last
+// line that has none, the kind the first line ends with.
+QByteArray UnchangedSave(const QByteArray &bytes)
+{
+    if (bytes.isEmpty() || bytes.endsWith('\n'))
+        return bytes;
+    const qsizetype firstBreak = bytes.indexOf('\n');
+    return bytes + (firstBreak > 0 && bytes.at(firstBreak - 1) == '\r' ? "\r\n" : "\n");
 }
 
 void RemoveWorkFolder()
@@ -159,6 +190,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     WriteBytes(bytes);
 
     IniFile ini(QString::fromStdString(g_path));
+    if (ini.ToBytes() != UnchangedSave(bytes)) {
+        std::fprintf(stderr, "an unchanged file does not save as the bytes it was read from\n");
+        std::abort();
+    }
     const Values before = ReadAll(ini, bytes);
 
     // Writing a value back where it came from changes no value anywhere.
