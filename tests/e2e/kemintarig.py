@@ -29,6 +29,7 @@ SETTINGS_TITLE = "Keminta"
 # Qt lays them out with the fonts of the rig), and the first tab ("settings").
 PAGE_ORIGIN = (2, 24)
 SETTINGS_TAB = (43, 12)
+EDITOR_TAB = (120, 12)
 
 
 def need_rig(test_case_class):
@@ -48,6 +49,49 @@ def wait_for(condition, timeout=10.0, interval=0.05):
         if time.monotonic() >= deadline:
             return None
         time.sleep(interval)
+
+
+def cpu_ticks(pid):
+    """The processor time a process has used so far (user + system), in clock ticks."""
+    with open("/proc/%d/stat" % pid) as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])
+
+
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def rss_kb(pid):
+    """The resident memory of a process, in KiB."""
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return 0
+
+
+def main_thread_wakeups(pid):
+    """How often the process's main thread has gone to sleep and been woken up so far."""
+    with open("/proc/%d/task/%d/status" % (pid, pid)) as status:
+        for line in status:
+            if line.startswith("voluntary_ctxt_switches:"):
+                return int(line.split()[1])
+    return 0
+
+
+def wait_idle(pid, timeout=20.0, quiet=0.5):
+    """Until the process has used no processor time for `quiet` seconds; False on time-out."""
+    deadline = time.monotonic() + timeout
+    last = cpu_ticks(pid)
+    since = time.monotonic()
+    while time.monotonic() < deadline:
+        time.sleep(0.1)
+        now = cpu_ticks(pid)
+        if now != last:
+            last, since = now, time.monotonic()
+        elif time.monotonic() - since >= quiet:
+            return True
+    return False
 
 
 class Window:
@@ -445,6 +489,22 @@ class Keminta:
     def open_settings_page(self):
         self.click_in_settings(*SETTINGS_TAB)
         time.sleep(0.3)
+
+    # The card's buttons, from its bottom-left and bottom-right corners (card coordinates
+    # of a 200 x 50 card as designed, measured from the bottom edge).
+    CARD_BUTTONS = {"pause": (21, -10), "back": (163 - 200, -10), "next": (187 - 200, -10)}
+
+    def click_card_button(self, name):
+        card = self.card()
+        if not card:
+            raise AssertionError("no card")
+        dx, dy = self.CARD_BUTTONS[name]
+        x = card.x + dx if dx >= 0 else card.x + card.width + dx
+        self.desktop.click(x, card.y + card.height + dy)
+
+    @property
+    def pid(self):
+        return self.process.pid
 
     def wait_started(self, timeout=10):
         """The card once it is on the screen; None when it did not come or the program ended."""

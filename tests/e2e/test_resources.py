@@ -1,0 +1,124 @@
+"""What the real program costs while it runs: no work at all between ticks, and memory in
+proportion to a long word list, measured against a bare editor holding the same text."""
+
+import os
+import subprocess
+import time
+import unittest
+
+import kemintarig as rig
+
+BARE_EDITOR = os.environ.get("KEMINTA_BARE_EDITOR", "")
+LARGE_COUNT = 200000
+QUIET_SECONDS = 5
+
+
+def rtf_escape(text):
+    """ASCII as it is, everything else as a Unicode escape, the way RTF writers store it."""
+    out = []
+    for ch in text:
+        code = ord(ch)
+        if ch in "\\{}":
+            out.append("\\" + ch)
+        elif code < 128:
+            out.append(ch)
+        else:
+            out.append("\\u%d?" % (code - 65536 if code > 32767 else code))
+    return "".join(out)
+
+
+def large_list():
+    """The entries as text lines, and the same as an RTF document."""
+    lines = ["term%d word#перевод %d слово" % (i, i) for i in range(LARGE_COUNT)]
+    translation, word = rtf_escape("перевод"), rtf_escape("слово")
+    body = "".join("term%d word#%s %d %s\\par\r\n" % (i, translation, i, word) for i in range(LARGE_COUNT))
+    rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\r\n\\f0\\fs20 " + body + "}\r\n"
+    return lines, rtf.encode("ascii")
+
+
+@rig.need_rig
+class ResourcesTest(rig.DesktopTestCase):
+
+    def quiet_spell(self, app):
+        """Processor time in milliseconds and wake-ups of the main thread over QUIET_SECONDS."""
+        cpu, wakeups = rig.cpu_ticks(app.pid), rig.main_thread_wakeups(app.pid)
+        time.sleep(QUIET_SECONDS)
+        return ((rig.cpu_ticks(app.pid) - cpu) * 1000 // rig.CLOCK_TICKS,
+                rig.main_thread_wakeups(app.pid) - wakeups)
+
+    def test_paused_card_does_nothing(self):
+        app = self.launch({"kwords.rtf": b"{\\rtf1 cat#dog\\par bird#fish\\par}"})
+        self.wait_first_tick(app)
+        app.click_card_button("pause")
+        self.assertTrue(rig.wait_idle(app.pid), "the program did not settle")
+        used, wakeups = self.quiet_spell(app)
+        print("\npaused: %d ms of processor time and %d wake-ups in %d s" % (used, wakeups, QUIET_SECONDS))
+        self.assertLessEqual(used, 20)
+        # Nothing at all should wake it; a stray event or two from the desktop may.
+        self.assertLessEqual(wakeups, 2, "something wakes the paused program")
+
+        # The same after typing in the word editor and hiding it from there: the hidden
+        # editor's text cursor must not blink on.
+        self.assertTrue(app.restore_by_double_click())
+        app.click_in_settings(*rig.EDITOR_TAB)
+        time.sleep(0.3)
+        app.click_on_page(100, 100)
+        self.desktop.key("End", "z", "z", "z")
+        app.click_on_page(306, 274)   # "Скрыть" on the editor's page
+        self.assertTrue(rig.wait_for(lambda: not app.settings_visible(), 5))
+        self.assertTrue(rig.wait_for(lambda: b"zzz" in app.read("kwords.rtf"), 3),
+                        "the typing did not reach the editor")
+        self.assertTrue(rig.wait_idle(app.pid), "the program did not settle")
+        used, wakeups = self.quiet_spell(app)
+        print("paused after editing: %d ms of processor time and %d wake-ups in %d s"
+              % (used, wakeups, QUIET_SECONDS))
+        self.assertLessEqual(used, 20)
+        self.assertLessEqual(wakeups, 2, "something wakes the program after the editor had the focus")
+        self.assertTrue(app.running())
+
+    def test_card_between_long_ticks_does_nothing(self):
+        # Ten seconds a phase: at most one tick falls into the spell.
+        app = self.launch({"kmnt.ini": "[TrBars]\nTrBars1=10\nTrBars2=10\n",
+                           "kwords.rtf": b"{\\rtf1 cat#dog\\par bird#fish\\par}"})
+        self.wait_first_tick(app)
+        self.assertTrue(rig.wait_idle(app.pid), "the program did not settle")
+        used, wakeups = self.quiet_spell(app)
+        print("\nten-second phases: %d ms of processor time and %d wake-ups in %d s"
+              % (used, wakeups, QUIET_SECONDS))
+        self.assertLessEqual(used, 40)
+        # One tick and the repainting of the card that follows it.
+        self.assertLessEqual(wakeups, 12, "something besides the card's timer wakes the program")
+
+    def test_memory_of_a_long_list_is_that_of_a_bare_editor(self):
+        if not BARE_EDITOR or not os.path.exists(BARE_EDITOR):
+            raise RuntimeError("KEMINTA_BARE_EDITOR must name the built bare_editor program")
+        lines, rtf = large_list()
+        text_file = self.desktop.path("large-list.txt")
+        with open(text_file, "w", encoding="utf-8") as out:
+            out.write("\n".join(lines))
+
+        app = self.launch({"kwords.rtf": rtf})
+        self.wait_first_tick(app)
+        self.assertTrue(rig.wait_idle(app.pid), "the program did not settle after the load")
+        program_kb = rig.rss_kb(app.pid)
+
+        bare = subprocess.Popen([BARE_EDITOR, text_file], env=self.desktop.env, stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL)
+        try:
+            self.assertEqual(bare.stdout.readline().strip(), b"ready")
+            self.assertTrue(rig.wait_idle(bare.pid), "the bare editor did not settle")
+            bare_kb = rig.rss_kb(bare.pid)
+        finally:
+            bare.kill()
+            bare.wait()
+            bare.stdout.close()
+
+        print("\nresident memory with %d entries: the program %d MiB, a bare editor %d MiB (%.2fx)"
+              % (LARGE_COUNT, program_kb // 1024, bare_kb // 1024, program_kb / bare_kb))
+        self.assertLessEqual(program_kb, 1.2 * bare_kb)
+        self.assertTrue(app.running())
+        self.assertEqual(app.read("kwords.rtf"), rtf, "the load wrote the word list")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
