@@ -61,11 +61,11 @@ def cpu_ticks(pid):
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
 
-def rss_kb(pid):
-    """The resident memory of a process, in KiB."""
+def rss_kb(pid, field="VmRSS"):
+    """The resident memory of a process in KiB: now, or at its peak with field="VmHWM"."""
     with open("/proc/%d/status" % pid) as status:
         for line in status:
-            if line.startswith("VmRSS:"):
+            if line.startswith(field + ":"):
                 return int(line.split()[1])
     return 0
 
