@@ -1,5 +1,6 @@
 """The card never takes the focus and stays on top; the tray icon restores the settings
-window and ends the program; Hide saves the word list once it has been loaded."""
+window and ends the program; Hide saves the word list once it has been loaded, and keeps
+a version another program wrote meanwhile aside first."""
 
 import os
 import time
@@ -89,6 +90,34 @@ class TrayAndFocusTest(rig.DesktopTestCase):
         self.assertTrue(saved.startswith(b"{\\rtf"), saved[:40])
         self.assertIn(b"cat#", saved)
         self.assertIn(b"dog#", saved)
+
+    def test_word_list_changed_by_another_program_is_kept_aside_before_hide_saves(self):
+        app = self.launch({"kwords.rtf": WORDS_RTF})
+        self.wait_first_tick(app)
+        self.assertTrue(rig.wait_idle(app.pid))
+        outside = b"{\\rtf1 written#elsewhere\\par}"
+        with open(app.file("kwords.rtf"), "wb") as out:
+            out.write(outside)
+
+        self.assertTrue(app.restore_by_double_click())
+        self.desktop.tool(["xdotool", "windowminimize", str(app.settings_window().id)])
+        box = rig.wait_for(app.error_box, 5)
+        self.assertTrue(box, "no notice of the kept copy")
+        self.assertEqual(app.read("kwords.rtf.bak"), outside)
+        self.desktop.tool(["xdotool", "windowactivate", "--sync", str(box.id)], check=False)
+        self.desktop.key("Return")
+        self.assertTrue(rig.wait_for(lambda: not app.settings_visible() and not app.error_box(), 5))
+        saved = app.read("kwords.rtf")
+        self.assertIn(b"cat#", saved)
+        self.assertIn(b"dog#", saved)
+
+        # Told once: the next Hide finds the file as the program left it.
+        self.assertTrue(app.restore_by_double_click())
+        self.desktop.tool(["xdotool", "windowminimize", str(app.settings_window().id)])
+        self.assertTrue(rig.wait_for(lambda: not app.settings_visible(), 5))
+        time.sleep(0.5)
+        self.assertIsNone(app.error_box())
+        self.assertEqual(app.read("kwords.rtf.bak"), outside)
 
     def test_word_list_file_comes_with_the_first_hide_after_loading(self):
         app = self.launch()
