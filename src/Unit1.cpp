@@ -380,7 +380,6 @@ void TForm1::LoadWordFile(const QString &path)
     // The file's bytes and the list of lines are gone before the document is built, so
     // that it reuses their memory instead of growing past it.
     m_words->SetText(text);
-    text = QString();
     if (stamp)
         m_wordFileSeen = stamp;
 }
