@@ -55,21 +55,20 @@ endif()
 execute_process(COMMAND "${FUZZER}" ${options} "${WORK_DIR}/corpus" "${WORK_DIR}/seeds"
   RESULT_VARIABLE result OUTPUT_FILE "${WORK_DIR}/fuzz.log" ERROR_FILE "${WORK_DIR}/fuzz.log")
 
-file(STRINGS "${WORK_DIR}/fuzz.log" log)
 if(NOT result EQUAL 0)
-  # The report is at the end; the progress lines before it are of no use here.
-  list(LENGTH log lines)
-  math(EXPR first "${lines} - 120")
-  if(first LESS 0)
-    set(first 0)
+  # The report is at the end; the progress lines before it are of no use here. The
+  # log is cut as text, not as a list: its brackets would upset CMake's list splitting.
+  file(READ "${WORK_DIR}/fuzz.log" log)
+  string(LENGTH "${log}" length)
+  if(length GREATER 12000)
+    math(EXPR start "${length} - 12000")
+    string(SUBSTRING "${log}" ${start} -1 log)
   endif()
-  list(SUBLIST log ${first} -1 tail)
-  list(JOIN tail "\n" tail)
   file(GLOB artifacts "${WORK_DIR}/artifacts/*")
-  message("${tail}")
+  message("${log}")
   message(FATAL_ERROR "${name} failed; the input is kept as ${artifacts}. "
     "Once fixed, keep it in tests/fuzz/regressions/${name}/.")
 endif()
-list(FILTER log INCLUDE REGEX "DONE|stat::number_of_executed_units|stat::peak_rss_mb")
-list(JOIN log "\n" summary)
+file(STRINGS "${WORK_DIR}/fuzz.log" summary REGEX "DONE|stat::number_of_executed_units|stat::peak_rss_mb")
+list(JOIN summary "\n" summary)
 message(STATUS "${summary}")
