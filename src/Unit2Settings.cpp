@@ -39,7 +39,9 @@ void TForm2::LoadSettings()
     m_engine.Restart(quint32(QDateTime::currentMSecsSinceEpoch()));
 
     const IniFile ini(m_form1.IniFilePath());
-    if (!ini.Exists())
+    // A file that could not be read holds no settings we know of: start as without one
+    // (the next save keeps it aside first).
+    if (!ini.Exists() || ini.ReadFailed())
         return;
 
     // A failing side effect (the autostart entry, for one) ends the load where it
