@@ -1,34 +1,8 @@
 #include "Unit1WordFile.h"
 
-#include "AppError.h"
-#include "AtomicWrite.h"
+#include "WordListFile.h"
 
 #include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
-#include <cerrno>
-#include <cstring>
-
-namespace {
-
-// The texts of the word list file's own reading and writing, so that an error reads
-// the same whichever of them met it.
-AppError FileError(const char *what, const QString &path, QString reason)
-{
-    if (QFileInfo(path).isDir())
-        reason = QString::fromLocal8Bit(std::strerror(EISDIR));
-    if (reason.endsWith(QLatin1Char('.')))
-        reason.chop(1);
-    if (reason.isEmpty())
-        reason = QStringLiteral("Unknown error");
-    return AppError(QString::fromLatin1(what) + QStringLiteral(" file \"")
-                    + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())
-                    + QStringLiteral("\". ") + reason);
-}
-
-} // namespace
 
 WordFileStamp WordFileStamp::Absent()
 {
@@ -51,18 +25,10 @@ bool WordFileStamp::operator==(const WordFileStamp &other) const
 
 QByteArray ReadWholeFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError("Cannot open", path, file.errorString());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw AppError(QStringLiteral("Failed to Load Stream"));
-    return bytes;
+    return ReadFileBytes(path);
 }
 
 void WriteWholeFile(const QString &path, const QByteArray &bytes)
 {
-    QString reason;
-    if (!WriteFileAtomically(path, bytes, &reason))
-        throw FileError("Cannot create", path, reason);
+    WriteFileBytes(path, bytes);
 }

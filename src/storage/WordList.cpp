@@ -6,27 +6,61 @@
 #include <QTextDocument>
 
 WordList::WordList(QTextDocument &document)
-    : m_document(document)
+    : m_document(document), m_watcher(std::make_unique<QObject>())
 {
+    // contentsChange comes first, but only from a document with a layout (one shown
+    // in an editor); contentsChanged comes from every document.
+    QObject::connect(&m_document, &QTextDocument::contentsChange, m_watcher.get(),
+                     [this] { Forget(); });
+    QObject::connect(&m_document, &QTextDocument::contentsChanged, m_watcher.get(),
+                     [this] { Forget(); });
+}
+
+WordList::~WordList() = default;
+
+void WordList::Forget() const
+{
+    m_count = -1;
+    m_lineIndex = -1;
+    m_lineBlock = QTextBlock();
+    m_lineText.clear();
 }
 
 int WordList::Count() const
 {
     const int blocks = m_document.blockCount();
-    // length() counts the block's separator, so 1 means an empty block.
-    return m_document.lastBlock().length() <= 1 ? blocks - 1 : blocks;
+    const int characters = m_document.characterCount();
+    // Both signals come only at the end of an edit block, and after any slot
+    // connected before this list's; the block and character counts (cheap to read)
+    // still show most changes made meanwhile. Line() asks here first, so the line
+    // kept is dropped with the count.
+    if (m_count < 0 || blocks != m_countBlocks || characters != m_countCharacters) {
+        Forget();
+        // length() counts the block's separator, so 1 means an empty block.
+        m_count = m_document.lastBlock().length() <= 1 ? blocks - 1 : blocks;
+        m_countBlocks = blocks;
+        m_countCharacters = characters;
+    }
+    return m_count;
 }
 
 QString WordList::Line(int index) const
 {
     if (index < 0 || index >= Count())
         return QString();
-    const QTextBlock block = m_document.findBlockByNumber(index);
+    if (index == m_lineIndex)
+        return m_lineText;
+    // The next line (the usual order) is one step on from the line kept.
+    QTextBlock block = index == m_lineIndex + 1 && m_lineBlock.isValid() ? m_lineBlock.next()
+                                                                        : m_document.findBlockByNumber(index);
     if (block.length() - 1 > MaxLineLength)
         throw AppError(QStringLiteral("Range check error"));
     // block.text() is the stored text; toPlainText() would turn a no-break space
     // into a plain one.
-    return block.text();
+    m_lineText = block.text();
+    m_lineBlock = block;
+    m_lineIndex = index;
+    return m_lineText;
 }
 
 bool WordList::Empty() const

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTextBlock>
+
+#include <memory>
 
 class QTextDocument;
 
@@ -13,6 +17,9 @@ public:
     static constexpr int MaxLineLength = 65535;
 
     explicit WordList(QTextDocument &document);
+    ~WordList();
+    WordList(const WordList &) = delete;             // the cache's watcher refers to this object
+    WordList &operator=(const WordList &) = delete;
 
     int Count() const;                 // a last line that is empty is not counted
     QString Line(int index) const;     // empty beyond the count and below 0; throws "Range check error"
@@ -27,5 +34,17 @@ public:
     QTextDocument &Document() const { return m_document; }
 
 private:
+    void Forget() const;
+
     QTextDocument &m_document;
+    // The count and the line read last cost walks through the document's trees, which
+    // grow with the number of lines; a card tick asks for both every time. Both are
+    // kept until the document's content changes.
+    std::unique_ptr<QObject> m_watcher; // the connection to contentsChange lives as long as this
+    mutable int m_count = -1;           // -1: not known
+    mutable int m_countBlocks = 0;      // the document's block and character counts
+    mutable int m_countCharacters = 0;  // when m_count was taken
+    mutable int m_lineIndex = -1;       // -1: no line kept
+    mutable QTextBlock m_lineBlock;
+    mutable QString m_lineText;
 };

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -29,8 +30,19 @@ AppError FileError(const char *what, const QString &path, QString reason)
         reason = QString::fromLocal8Bit(std::strerror(EISDIR));
     if (reason.endsWith(QLatin1Char('.')))
         reason.chop(1);
+    if (reason.isEmpty())
+        reason = QStringLiteral("Unknown error");
     return AppError(QString::fromLatin1(what) + QStringLiteral(" file \"") + NativeFullPath(path)
                     + QStringLiteral("\". ") + reason);
+}
+
+// The rest of an open file; "Failed to Load Stream" when reading it fails.
+QByteArray ReadRest(QFile &file)
+{
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw AppError(QStringLiteral("Failed to Load Stream"));
+    return bytes;
 }
 
 void WriteOrThrow(const QString &path, const QByteArray &bytes)
@@ -54,10 +66,39 @@ QStringList ReadWordFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw FileError("Cannot open", path, file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw AppError(QStringLiteral("Failed to Load Stream"));
-    return DecodeWordFile(bytes);
+    // A regular file is decoded straight from its mapping: its pages are already in
+    // the page cache, while a buffer of the same size would be fresh memory, which is
+    // slow to touch for the first time. /proc files and pipes cannot be mapped (their
+    // size reads as 0) and are read instead.
+    const qint64 size = file.size();
+    if (size > 0 && size <= std::numeric_limits<qsizetype>::max()) {
+        if (const uchar *mapped = file.map(0, size)) {
+            QStringList lines;
+            {
+                // Borrows the mapping, so it must be gone before the unmap below;
+                // the decoded lines are copies.
+                const QByteArray bytes = QByteArray::fromRawData(
+                    reinterpret_cast<const char *>(mapped), qsizetype(size));
+                lines = DecodeWordFile(bytes);
+            }
+            file.unmap(const_cast<uchar *>(mapped));
+            return lines;
+        }
+    }
+    return DecodeWordFile(ReadRest(file));
+}
+
+QByteArray ReadFileBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileError("Cannot open", path, file.errorString());
+    return ReadRest(file);
+}
+
+void WriteFileBytes(const QString &path, const QByteArray &bytes)
+{
+    WriteOrThrow(path, bytes);
 }
 
 void WriteWordFile(const QString &path, const QStringList &lines)

@@ -12,6 +12,12 @@ QStringList DecodeWordFile(const QByteArray &bytes);
 // or "Failed to Load Stream".
 QStringList ReadWordFile(const QString &path);
 
+// The file's bytes as they are; the same errors as ReadWordFile.
+QByteArray ReadFileBytes(const QString &path);
+
+// Replaces the file with the bytes atomically; the same errors as WriteWordFile.
+void WriteFileBytes(const QString &path, const QByteArray &bytes);
+
 // Writes the lines as RTF, every line a paragraph, atomically. Throws AppError
 // "Cannot create file \"<path>\". <reason>" when the file cannot be created or
 // replaced (the writing happens inside that step).

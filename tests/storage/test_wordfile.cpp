@@ -105,6 +105,10 @@ TEST_F(WordFileTest, ReadErrorsCarryThePathAndTheReason)
               "Cannot open file \"" + QDir::toNativeSeparators(missing) + "\". No such file or directory");
     EXPECT_EQ(ErrorOf([&] { ReadWordFile(folder); }),
               "Cannot open file \"" + QDir::toNativeSeparators(folder) + "\". Is a directory");
+    EXPECT_EQ(ErrorOf([&] { ReadFileBytes(missing); }),
+              "Cannot open file \"" + QDir::toNativeSeparators(missing) + "\". No such file or directory");
+    EXPECT_EQ(ErrorOf([&] { ReadFileBytes(folder); }),
+              "Cannot open file \"" + QDir::toNativeSeparators(folder) + "\". Is a directory");
 
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
@@ -119,6 +123,7 @@ TEST_F(WordFileTest, FileThatOpensButCannotBeReadFailsToLoad)
     if (!QFileInfo::exists("/proc/self/mem"))
         GTEST_SKIP() << "no /proc/self/mem";
     EXPECT_EQ(ErrorOf([] { ReadWordFile("/proc/self/mem"); }), "Failed to Load Stream");
+    EXPECT_EQ(ErrorOf([] { ReadFileBytes("/proc/self/mem"); }), "Failed to Load Stream");
 }
 
 TEST_F(WordFileTest, WriteErrorsCarryThePathAndTheReason)
@@ -134,6 +139,43 @@ TEST_F(WordFileTest, WriteErrorsCarryThePathAndTheReason)
     EXPECT_EQ(ErrorOf([&] { WriteTextWordFile(inMissingFolder, {"a"}); }),
               "Cannot create file \"" + QDir::toNativeSeparators(inMissingFolder)
                   + "\". No such file or directory");
+    EXPECT_EQ(ErrorOf([&] { WriteFileBytes(onDirectory, "a"); }),
+              "Cannot create file \"" + QDir::toNativeSeparators(onDirectory) + "\". Is a directory");
+}
+
+TEST_F(WordFileTest, FilesOfEveryKindAreReadWhole)
+{
+    // Many pages, so a read that stops at a page (or maps too little) shows.
+    QStringList lines;
+    for (int i = 0; i < 20000; ++i)
+        lines.append(QStringLiteral("word%1#слово%1").arg(i));
+    const QString rtf = PathOf("big.rtf");
+    WriteWordFile(rtf, lines);
+    ASSERT_GT(QFileInfo(rtf).size(), 256 * 1024);
+    EXPECT_EQ(ReadWordFile(rtf), lines);
+
+    const QString text = PathOf("big.txt");
+    WriteTextWordFile(text, lines);
+    EXPECT_EQ(CountedLines(ReadWordFile(text)), lines);
+
+    EXPECT_EQ(CountedLines(ReadWordFile(WriteBytes("empty.rtf", {}))), QStringList());
+
+    // A /proc file reports no size and cannot be mapped, yet has content.
+    if (QFileInfo::exists("/proc/self/comm")) {
+        const QByteArray comm = ReadBytes("/proc/self/comm");
+        ASSERT_FALSE(comm.isEmpty());
+        EXPECT_EQ(ReadWordFile("/proc/self/comm").value(0), QString::fromUtf8(comm).trimmed());
+    }
+}
+
+TEST_F(WordFileTest, BytesAreWrittenAndReadUnchanged)
+{
+    const QString path = PathOf("kwords.rtf");
+    const QByteArray bytes("{\\rtf1 \xFF\x00\r\n}", 12);
+    WriteFileBytes(path, bytes);
+    EXPECT_EQ(ReadFileBytes(path), bytes);
+    WriteFileBytes(path, "x");
+    EXPECT_EQ(ReadFileBytes(path), "x");
 }
 
 TEST_F(WordFileTest, TextExportEndsEveryLine)

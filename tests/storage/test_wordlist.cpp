@@ -2,9 +2,14 @@
 #include "WordList.h"
 
 #include <QElapsedTimer>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -92,6 +97,134 @@ TEST(WordListTest, LinesRoundTripAndClear)
     EXPECT_EQ(words.Count(), 0);
     EXPECT_TRUE(words.Empty());
     EXPECT_EQ(words.Lines(), QStringList({""}));
+}
+
+// The count and the line read last are kept between reads; every kind of edit must
+// drop them. Each case reads the count and lines (so they are kept), edits, and then
+// compares with what a new WordList over the same document reads.
+struct EditCase
+{
+    const char *name;
+    const char *text;
+    std::function<void(QTextDocument &, WordList &)> edit;
+    int count;
+};
+
+QTextCursor CursorAtEnd(QTextDocument &document)
+{
+    QTextCursor cursor(&document);
+    cursor.movePosition(QTextCursor::End);
+    return cursor;
+}
+
+class WordListEditTest : public testing::TestWithParam<EditCase>
+{
+};
+
+TEST_P(WordListEditTest, KeptCountAndLineFollowEdits)
+{
+    QTextDocument document;
+    WordList words(document);
+    words.SetText(QString::fromUtf8(GetParam().text));
+    for (int i = -1; i <= words.Count(); ++i)
+        words.Line(i);
+    words.Line(0);
+    words.Line(words.Count() - 1);
+
+    GetParam().edit(document, words);
+
+    const WordList fresh(document);
+    EXPECT_EQ(words.Count(), GetParam().count);
+    EXPECT_EQ(fresh.Count(), GetParam().count);
+    // Every line, in order (each the one after the line kept), then backwards.
+    for (int i = -1; i <= fresh.Count(); ++i)
+        EXPECT_EQ(words.Line(i), fresh.Line(i)) << i;
+    for (int i = fresh.Count(); i >= -1; --i)
+        EXPECT_EQ(words.Line(i), fresh.Line(i)) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, WordListEditTest, testing::Values(
+    EditCase{"TypeInEmptyLastLine", "a\nb\n",
+             [](QTextDocument &d, WordList &) { CursorAtEnd(d).insertText("c"); }, 3},
+    EditCase{"EraseLastLineText", "a\nb\nc",
+             [](QTextDocument &d, WordList &) {
+                 QTextCursor cursor = CursorAtEnd(d);
+                 cursor.deletePreviousChar();
+             }, 2},
+    EditCase{"AppendLineBreak", "a\nb",
+             [](QTextDocument &d, WordList &) { CursorAtEnd(d).insertText("\n"); }, 2},
+    EditCase{"InsertLinesAtStart", "a\nb",
+             [](QTextDocument &d, WordList &) { QTextCursor(&d).insertText("x\ny\n"); }, 4},
+    EditCase{"ChangeLineKeptWithoutNewLines", "one\ntwo\nthree",
+             [](QTextDocument &d, WordList &) {
+                 QTextCursor cursor(d.findBlockByNumber(2));
+                 cursor.insertText("3");
+             }, 3},
+    EditCase{"RemoveLines", "a\nb\nc\nd",
+             [](QTextDocument &d, WordList &) {
+                 QTextCursor cursor(d.findBlockByNumber(1));
+                 cursor.setPosition(d.findBlockByNumber(3).position(), QTextCursor::KeepAnchor);
+                 cursor.removeSelectedText();
+             }, 2},
+    EditCase{"SetPlainTextSameLineCount", "a\nb",
+             [](QTextDocument &d, WordList &) { d.setPlainText("c\nd"); }, 2},
+    EditCase{"SetLines", "a\nb",
+             [](QTextDocument &, WordList &w) { w.SetLines({"x", "y", "z", ""}); }, 3},
+    EditCase{"DocumentClear", "a\nb",
+             [](QTextDocument &d, WordList &) { d.clear(); }, 0},
+    EditCase{"WordListClear", "a\nb",
+             [](QTextDocument &, WordList &w) { w.Clear(); }, 0},
+    EditCase{"Undo", "a\nb",
+             [](QTextDocument &d, WordList &w) {
+                 CursorAtEnd(d).insertText("\nc");
+                 EXPECT_EQ(w.Count(), 3);
+                 EXPECT_EQ(w.Line(2), "c");
+                 d.undo();
+             }, 2},
+    EditCase{"TypeInsideEditBlock", "a\nb\n",
+             [](QTextDocument &d, WordList &w) {
+                 QTextCursor cursor = CursorAtEnd(d);
+                 cursor.beginEditBlock();
+                 cursor.insertText("c");
+                 EXPECT_EQ(w.Count(), 3);
+                 EXPECT_EQ(w.Line(2), "c");
+                 cursor.insertText("d");
+                 EXPECT_EQ(w.Line(2), "cd");
+                 cursor.endEditBlock();
+             }, 3},
+    EditCase{"ReplaceLetterKeepingLength", "a\nb",
+             [](QTextDocument &d, WordList &) {
+                 QTextCursor cursor = CursorAtEnd(d);
+                 cursor.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
+                 cursor.insertText("c");
+             }, 2},
+    EditCase{"ReadInsideEditBlock", "a\nb",
+             [](QTextDocument &d, WordList &w) {
+                 QTextCursor cursor = CursorAtEnd(d);
+                 cursor.beginEditBlock();
+                 cursor.insertText("\nc");
+                 EXPECT_EQ(w.Count(), 3);
+                 EXPECT_EQ(w.Line(2), "c");
+                 cursor.insertText("\nd");
+                 cursor.endEditBlock();
+             }, 4}),
+    [](const testing::TestParamInfo<EditCase> &info) { return std::string(info.param.name); });
+
+TEST(WordListTest, ListOutlivedByItsDocumentOrOutlivingIt)
+{
+    // The list's watcher must not be called once the list is gone.
+    QTextDocument document;
+    {
+        WordList words(document);
+        words.SetText("a\nb");
+        EXPECT_EQ(words.Count(), 2);
+    }
+    document.setPlainText("c");
+    auto other = std::make_unique<QTextDocument>();
+    WordList words(*other);
+    words.SetText("x");
+    EXPECT_EQ(words.Line(0), "x");
+    other.reset();
 }
 
 TEST(WordListTest, ReadingEveryLineOfALargeListStaysFast)
