@@ -69,9 +69,9 @@ void CardComponentsTest::fontStyleBits()
 {
     QFETCH(int, bits);
 
-    FontSpec spec;
-    spec.StyleBits = quint8(bits);
-    const QFont font = spec.ToQFont();
+    FontSpec stored;
+    stored.StyleBits = quint8(bits);
+    const QFont font = stored.ToQFont();
     QCOMPARE(font.family(), QStringLiteral("Verdana"));
     QCOMPARE(font.pointSize(), 14);
     QCOMPARE(font.bold(), bool(bits & FontSpec::Bold));
@@ -81,16 +81,16 @@ void CardComponentsTest::fontStyleBits()
 
     FontSpec back;
     back.TakeFont(font);
-    QCOMPARE(back, spec);
+    QCOMPARE(back, stored);
 }
 
 void CardComponentsTest::fontSizes()
 {
-    FontSpec spec;
-    spec.PointSize = 0;   // a stored 0 gives a usable default size, not an invalid one
-    QVERIFY(spec.ToQFont().pointSize() > 0);
-    spec.PointSize = -15;   // a height in pixels, at 96 per inch
-    QCOMPARE(spec.ToQFont().pixelSize(), 20);
+    FontSpec stored;
+    stored.PointSize = 0;   // a stored 0 gives a usable default size, not an invalid one
+    QVERIFY(stored.ToQFont().pointSize() > 0);
+    stored.PointSize = -15;   // a height in pixels, at 96 per inch
+    QCOMPARE(stored.ToQFont().pixelSize(), 20);
 
     FontSpec taken;
     QFont pixelFont(QStringLiteral("Verdana"));
@@ -101,18 +101,18 @@ void CardComponentsTest::fontSizes()
 
 void CardComponentsTest::takeFontKeepsColorAndCharSet()
 {
-    FontSpec spec;
-    spec.Color = 0x0000FF;
-    spec.CharSet = 204;
-    spec.StyleBits = 0xF0 | FontSpec::Italic;
+    FontSpec stored;
+    stored.Color = 0x0000FF;
+    stored.CharSet = 204;
+    stored.StyleBits = 0xF0 | FontSpec::Italic;
     QFont font(QStringLiteral("DejaVu Serif"), 17);
     font.setBold(true);
-    spec.TakeFont(font);
-    QCOMPARE(spec.Face, QStringLiteral("DejaVu Serif"));
-    QCOMPARE(spec.PointSize, 17);
-    QCOMPARE(spec.StyleBits, quint8(FontSpec::Bold));
-    QCOMPARE(spec.Color, 0x0000FFu);
-    QCOMPARE(spec.CharSet, quint8(204));
+    stored.TakeFont(font);
+    QCOMPARE(stored.Face, QStringLiteral("DejaVu Serif"));
+    QCOMPARE(stored.PointSize, 17);
+    QCOMPARE(stored.StyleBits, quint8(FontSpec::Bold));
+    QCOMPARE(stored.Color, 0x0000FFu);
+    QCOMPARE(stored.CharSet, quint8(204));
 }
 
 void CardComponentsTest::buttonHotTracking()
