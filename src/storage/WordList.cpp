@@ -29,17 +29,16 @@ void WordList::Forget() const
 int WordList::Count() const
 {
     const int blocks = m_document.blockCount();
-    const int characters = m_document.characterCount();
     // Both signals come only at the end of an edit block, and after any slot
-    // connected before this list's; the block and character counts (cheap to read)
-    // still show most changes made meanwhile. Line() asks here first, so the line
-    // kept is dropped with the count.
-    if (m_count < 0 || blocks != m_countBlocks || characters != m_countCharacters) {
+    // connected before this list's; a changed block count (cheap to read) still
+    // shows lines that came or went meanwhile. Typing within a line does not show
+    // until the signal (the character count would, but costs a walk as long as the
+    // ones saved). Line() asks here first, so the line kept is dropped with the count.
+    if (m_count < 0 || blocks != m_countBlocks) {
         Forget();
         // length() counts the block's separator, so 1 means an empty block.
         m_count = m_document.lastBlock().length() <= 1 ? blocks - 1 : blocks;
         m_countBlocks = blocks;
-        m_countCharacters = characters;
     }
     return m_count;
 }

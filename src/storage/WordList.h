@@ -42,8 +42,7 @@ private:
     // kept until the document's content changes.
     std::unique_ptr<QObject> m_watcher; // the connection to contentsChange lives as long as this
     mutable int m_count = -1;           // -1: not known
-    mutable int m_countBlocks = 0;      // the document's block and character counts
-    mutable int m_countCharacters = 0;  // when m_count was taken
+    mutable int m_countBlocks = 0;      // the document's block count when m_count was taken
     mutable int m_lineIndex = -1;       // -1: no line kept
     mutable QTextBlock m_lineBlock;
     mutable QString m_lineText;

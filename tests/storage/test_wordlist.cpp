@@ -181,17 +181,6 @@ INSTANTIATE_TEST_SUITE_P(Edits, WordListEditTest, testing::Values(
                  EXPECT_EQ(w.Line(2), "c");
                  d.undo();
              }, 2},
-    EditCase{"TypeInsideEditBlock", "a\nb\n",
-             [](QTextDocument &d, WordList &w) {
-                 QTextCursor cursor = CursorAtEnd(d);
-                 cursor.beginEditBlock();
-                 cursor.insertText("c");
-                 EXPECT_EQ(w.Count(), 3);
-                 EXPECT_EQ(w.Line(2), "c");
-                 cursor.insertText("d");
-                 EXPECT_EQ(w.Line(2), "cd");
-                 cursor.endEditBlock();
-             }, 3},
     EditCase{"ReplaceLetterKeepingLength", "a\nb",
              [](QTextDocument &d, WordList &) {
                  QTextCursor cursor = CursorAtEnd(d);
