@@ -66,25 +66,8 @@ QStringList ReadWordFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw FileError("Cannot open", path, file.errorString());
-    // A regular file is decoded straight from its mapping: its pages are already in
-    // the page cache, while a buffer of the same size would be fresh memory, which is
-    // slow to touch for the first time. /proc files and pipes cannot be mapped (their
-    // size reads as 0) and are read instead.
-    const qint64 size = file.size();
-    if (size > 0 && size <= std::numeric_limits<qsizetype>::max()) {
-        if (const uchar *mapped = file.map(0, size)) {
-            QStringList lines;
-            {
-                // Borrows the mapping, so it must be gone before the unmap below;
-                // the decoded lines are copies.
-                const QByteArray bytes = QByteArray::fromRawData(
-                    reinterpret_cast<const char *>(mapped), qsizetype(size));
-                lines = DecodeWordFile(bytes);
-            }
-            file.unmap(const_cast<uchar *>(mapped));
-            return lines;
-        }
-    }
+    // Read into memory rather than mapped: another program truncating the file while
+    // it is mapped would kill this process with SIGBUS.
     return DecodeWordFile(ReadRest(file));
 }
 
