@@ -1,5 +1,6 @@
 #include "AppError.h"
 #include "IniFile.h"
+#include "TempFolderTest.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,28 +12,8 @@
 
 namespace {
 
-class IniFileTest : public testing::Test
+class IniFileTest : public TempFolderTest
 {
-protected:
-    QString PathOf(const QString &name) const { return m_dir.filePath(name); }
-
-    QString WriteFile(const QString &name, const QByteArray &bytes) const
-    {
-        const QString path = PathOf(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        EXPECT_EQ(file.write(bytes), bytes.size());
-        return path;
-    }
-
-    static QByteArray ReadFile(const QString &path)
-    {
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-        return file.readAll();
-    }
-
-    QTemporaryDir m_dir;
 };
 
 TEST_F(IniFileTest, MissingFileReadsAsEmpty)
@@ -46,7 +27,7 @@ TEST_F(IniFileTest, MissingFileReadsAsEmpty)
 
 TEST_F(IniFileTest, LookupIgnoresCaseAndTakesTheFirstMatch)
 {
-    const IniFile ini(WriteFile("kmnt.ini",
+    const IniFile ini(WriteBytes("kmnt.ini",
         "orphan=1\n"
         "; TrBars1=2\n"
         "  [ trbars ]  \n"
@@ -104,7 +85,7 @@ TEST_F(IniFileTest, FileWrittenFromNothingFollowsTheWritingOrder)
         ini.WriteInteger(w.section, w.key, w.value);
     ini.Save();
 
-    EXPECT_EQ(ReadFile(path),
+    EXPECT_EQ(ReadBytes(path),
               "[TrBars]\nTrBars1=1\nTrBars2=1\nTrBars3=200\nTrBars4=50\n"
               "[Combos]\nComb1=1\nComb2=0\nComb3=-1\nComb4=0\n"
               "[Fon]\nFonCol=12639424\nBordCol=32768\n"
@@ -120,7 +101,7 @@ TEST_F(IniFileTest, FileWrittenFromNothingFollowsTheWritingOrder)
 
 TEST_F(IniFileTest, RewritesInPlaceAndKeepsEverythingElse)
 {
-    const QString path = WriteFile("kmnt.ini",
+    const QString path = WriteBytes("kmnt.ini",
         "; written by hand\r\n"
         "[trbars]\r\n"
         "  trbars1 =  5  \r\n"
@@ -145,7 +126,7 @@ TEST_F(IniFileTest, RewritesInPlaceAndKeepsEverythingElse)
     ini.WriteString("var", "TekStr", "8");
     ini.Save();
 
-    EXPECT_EQ(ReadFile(path),
+    EXPECT_EQ(ReadBytes(path),
               "; written by hand\r\n"
               "[trbars]\r\n"
               "  trbars1 =  -3\r\n"
@@ -168,7 +149,7 @@ TEST_F(IniFileTest, RewritesInPlaceAndKeepsEverythingElse)
 
 TEST_F(IniFileTest, LastLineWithoutLineEndAndEmptySection)
 {
-    const QString path = WriteFile("kmnt.ini", "[A]\n[B]\nk=1");
+    const QString path = WriteBytes("kmnt.ini", "[A]\n[B]\nk=1");
     IniFile ini(path);
     ini.WriteInteger("a", "first", 1);
     ini.WriteInteger("B", "k2", 2);
@@ -221,7 +202,7 @@ TEST_F(IniFileTest, LargeAndBinaryFilesStayLinear)
         c = char(random.bounded(256));
     big += junk;
 
-    const QString path = WriteFile("kmnt.ini", big);
+    const QString path = WriteBytes("kmnt.ini", big);
     QElapsedTimer timer;
     timer.start();
     IniFile ini(path);
@@ -240,7 +221,7 @@ TEST_F(IniFileTest, LargeAndBinaryFilesStayLinear)
     EXPECT_EQ(reread.ReadInteger("Big", "Key3001", 0), 3001);
     EXPECT_EQ(reread.ReadInteger("Big", "New29", 0), 29);
     EXPECT_EQ(reread.ReadInteger("Added", "New29", 0), 29);
-    EXPECT_TRUE(ReadFile(path).contains("Key99999=99999\nNew0=0\n"));
+    EXPECT_TRUE(ReadBytes(path).contains("Key99999=99999\nNew0=0\n"));
 }
 
 } // namespace

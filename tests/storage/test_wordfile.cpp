@@ -2,6 +2,7 @@
 #include "AtomicWrite.h"
 #include "WordList.h"
 #include "WordListFile.h"
+#include "TempFolderTest.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,27 +16,9 @@
 
 namespace {
 
-class WordFileTest : public testing::Test
+class WordFileTest : public TempFolderTest
 {
 protected:
-    QString PathOf(const QString &name) const { return m_dir.filePath(name); }
-
-    QString WriteBytes(const QString &name, const QByteArray &bytes) const
-    {
-        const QString path = PathOf(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        EXPECT_EQ(file.write(bytes), bytes.size());
-        return path;
-    }
-
-    static QByteArray ReadBytes(const QString &path)
-    {
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-        return file.readAll();
-    }
-
     static QString ErrorOf(const std::function<void()> &action)
     {
         try {
@@ -54,8 +37,6 @@ protected:
         words.SetLines(lines);
         return words.Lines().mid(0, words.Count());
     }
-
-    QTemporaryDir m_dir;
 };
 
 TEST_F(WordFileTest, RtfRoundTripKeepsEveryLine)

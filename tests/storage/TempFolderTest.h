@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// A fresh temporary folder per test, with plain byte helpers that bypass the code
+// under test.
+class TempFolderTest : public testing::Test
+{
+protected:
+    QString PathOf(const QString &name) const { return m_dir.filePath(name); }
+
+    QString WriteBytes(const QString &name, const QByteArray &bytes) const
+    {
+        const QString path = PathOf(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_EQ(file.write(bytes), bytes.size());
+        return path;
+    }
+
+    static QByteArray ReadBytes(const QString &path)
+    {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        return file.readAll();
+    }
+
+    QTemporaryDir m_dir;
+};
