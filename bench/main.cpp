@@ -46,9 +46,10 @@ int TimeRead(const QString &path)
     for (int run = 0; run < 5; ++run) {
         const auto wallStart = std::chrono::steady_clock::now();
         const double cpuStart = ProcessCpuSeconds();
-        lines = ReadWordFile(path).size();
+        const QString text = ReadWordFileText(path);
         const double cpu = ProcessCpuSeconds() - cpuStart;
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        lines = text.isEmpty() ? 0 : text.count(QLatin1Char('\n')) + 1;
         if (run == 0) {
             firstWall = wall;
             firstCpu = cpu;

@@ -369,19 +369,15 @@ void TForm1::FirstLoad()
 // Into the emptied editor; remembers what kwords.rtf held when that is the file read.
 void TForm1::LoadWordFile(const QString &path)
 {
-    std::optional<WordFileStamp> stamp;
-    QString text;
-    {
-        const QByteArray bytes = ReadWholeFile(path);
-        if (QFileInfo(path).canonicalFilePath() == QFileInfo(WordFilePath()).canonicalFilePath())
-            stamp = WordFileStamp::Of(bytes);
-        text = DecodeWordFile(bytes).join(QLatin1Char('\n'));
-    }
-    // The file's bytes and the list of lines are gone before the document is built, so
-    // that it reuses their memory instead of growing past it.
-    m_words->SetText(text);
-    if (stamp)
-        m_wordFileSeen = stamp;
+    const bool isWordFile =
+        QFileInfo(path).canonicalFilePath() == QFileInfo(WordFilePath()).canonicalFilePath();
+    WordFileStamp::Builder stamp;
+    m_words->SetText(ReadWordFileText(path, [&](QByteArrayView bytes) {
+        if (isWordFile)
+            stamp.Add(bytes);
+    }));
+    if (isWordFile)
+        m_wordFileSeen = stamp.Stamp();
 }
 
 QString TForm1::KeptAsideNotice(const QString &backupPath)

@@ -2,19 +2,30 @@
 
 #include "WordListFile.h"
 
-#include <QCryptographicHash>
-
 WordFileStamp WordFileStamp::Absent()
 {
     return WordFileStamp();
 }
 
-WordFileStamp WordFileStamp::Of(const QByteArray &bytes)
+WordFileStamp WordFileStamp::Of(QByteArrayView bytes)
+{
+    Builder builder;
+    builder.Add(bytes);
+    return builder.Stamp();
+}
+
+void WordFileStamp::Builder::Add(QByteArrayView bytes)
+{
+    m_size += bytes.size();
+    m_hash.addData(bytes);
+}
+
+WordFileStamp WordFileStamp::Builder::Stamp() const
 {
     WordFileStamp stamp;
     stamp.m_exists = true;
-    stamp.m_size = bytes.size();
-    stamp.m_hash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+    stamp.m_size = m_size;
+    stamp.m_hash = m_hash.result();
     return stamp;
 }
 

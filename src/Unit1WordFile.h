@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QString>
 
 // What the program last read from or wrote to the word list file. A save compares it
@@ -10,7 +11,19 @@ class WordFileStamp
 {
 public:
     static WordFileStamp Absent();
-    static WordFileStamp Of(const QByteArray &bytes);
+    static WordFileStamp Of(QByteArrayView bytes);
+
+    // The stamp of bytes that arrive in pieces, as a file is read.
+    class Builder
+    {
+    public:
+        void Add(QByteArrayView bytes);
+        WordFileStamp Stamp() const;
+
+    private:
+        qint64 m_size = 0;
+        QCryptographicHash m_hash{QCryptographicHash::Sha1};
+    };
 
     bool operator==(const WordFileStamp &other) const;
     bool operator!=(const WordFileStamp &other) const { return !(*this == other); }

@@ -245,22 +245,103 @@ struct FontInfo
     int cpg = 0;
 };
 
+// The text being read: one buffer for the whole document, paragraphs separated by
+// '\n', written through a raw pointer. One growing allocation costs far less than a
+// string per paragraph, and the caller hands it to the editor as it is.
+class TextOut
+{
+public:
+    void Put(char16_t unit)
+    {
+        if (m_size == m_capacity)
+            Grow();
+        m_data[m_size++] = unit;
+    }
+    qsizetype Size() const { return m_size; }
+    void Drop() { --m_size; }
+    QString Take()
+    {
+        m_text.resize(m_size);
+        m_data = nullptr;
+        m_size = m_capacity = 0;
+        return std::move(m_text);
+    }
+
+private:
+    void Grow()
+    {
+        m_capacity = std::max<qsizetype>(4096, m_capacity * 2);
+        m_text.resize(m_capacity); // characters past m_size are written before being read
+        m_data = reinterpret_cast<char16_t *>(m_text.data());
+    }
+
+    QString m_text;
+    char16_t *m_data = nullptr;
+    qsizetype m_size = 0;
+    qsizetype m_capacity = 0;
+};
+
+// Longest control word kept; longer ones are no keyword we know.
+constexpr int kMaxWordLength = 32;
+
+inline int HexValue(char h)
+{
+    if (h >= '0' && h <= '9') return h - '0';
+    if (h >= 'a' && h <= 'f') return h - 'a' + 10;
+    if (h >= 'A' && h <= 'F') return h - 'A' + 10;
+    return -1;
+}
+
+// Bytes that end a run of plain text in the body.
+inline bool IsSpecial(char c)
+{
+    return c == '\\' || c == '{' || c == '}' || c == '\r' || c == '\n';
+}
+
 class Reader
 {
 public:
-    explicit Reader(const QByteArray &rtf)
-        : m_p(rtf.constData()), m_end(rtf.constData() + rtf.size())
+    // Reads `first`, then each chunk `next` supplies, until it supplies none. The
+    // parser looks at most at the byte it stands on, so a chunk may end anywhere.
+    Reader(QByteArrayView first, const RtfChunks *next)
+        : m_p(first.data()), m_end(first.data() + first.size()), m_next(next && *next ? next : nullptr)
     {
         if (m_end - m_p >= 3 && quint8(m_p[0]) == 0xEF && quint8(m_p[1]) == 0xBB
             && quint8(m_p[2]) == 0xBF)
             m_p += 3;
-        m_line.reserve(256);
         m_stack.reserve(64);
     }
 
-    QStringList Read();
+    // The paragraphs joined with '\n', and how many there are.
+    QString Read(qsizetype *paragraphs);
 
 private:
+    // Fills the window with the next chunk; only once the window is used up.
+    bool Fill()
+    {
+        while (m_next) {
+            const QByteArrayView chunk = (*m_next)();
+            if (chunk.isEmpty()) {
+                m_next = nullptr;
+                break;
+            }
+            m_p = chunk.data();
+            m_end = chunk.data() + chunk.size();
+            return true;
+        }
+        return false;
+    }
+    bool More() { return m_p < m_end || Fill(); }
+    void Skip(qint64 count)
+    {
+        while (count > 0 && More()) {
+            const qint64 step = std::min<qint64>(count, m_end - m_p);
+            m_p += step;
+            count -= step;
+        }
+    }
+    qint64 Parameter(bool *hasParam);
+
     Group &Top() { return m_stack.back(); }
     void PushGroup();
     bool PopGroup(); // false when the outermost group has closed
@@ -268,6 +349,9 @@ private:
     void ControlWord();
     void Keyword(std::string_view name, bool hasParam, int param);
     void Byte(quint8 byte);
+    const CodePage *SingleBytePage();
+    void PlainRun(const CodePage &page);
+    void HexRun(const CodePage &page);
     void Unit(char16_t unit);
     void CodePoint(qint64 codePoint);
     void EndParagraph();
@@ -275,9 +359,14 @@ private:
     void FlushHighSurrogate()
     {
         if (m_highSurrogate) {
-            m_line.push_back(0xFFFD);
+            m_out.Put(0xFFFD);
             m_highSurrogate = 0;
         }
+    }
+    void PutDecoded(char16_t unit)
+    {
+        if (unit)
+            m_out.Put(unit);
     }
     int CurrentCodePage();
     int CodePageIndex(int number);
@@ -295,15 +384,17 @@ private:
 
     const char *m_p;
     const char *m_end;
+    const RtfChunks *m_next;
     std::vector<Group> m_stack;
     int m_overflow = 0;
     bool m_star = false;
     int m_skip = 0; // fallback characters after \u still to skip
     char16_t m_highSurrogate = 0;
-    std::u16string m_line;
+    TextOut m_out;
+    qsizetype m_lineStart = 0;
+    qsizetype m_paragraphs = 0;
     QByteArray m_bytes; // multi-byte code-page bytes not yet decoded
     int m_bytesCodePage = -1;
-    QStringList m_lines;
     int m_generation = 0;
     int m_ansiCodePage = 1252;
     int m_defaultFont = 0;
@@ -312,9 +403,9 @@ private:
     QHash<int, int> m_codePageIndex;
 };
 
-QStringList Reader::Read()
+QString Reader::Read(qsizetype *paragraphs)
 {
-    while (m_p < m_end) {
+    while (More()) {
         const quint8 c = quint8(*m_p++);
         switch (c) {
         case '{':
@@ -327,8 +418,10 @@ QStringList Reader::Read()
             m_star = false;
             if (m_stack.empty())
                 break;
-            if (!PopGroup())
+            if (!PopGroup()) {
                 m_p = m_end;
+                m_next = nullptr;
+            }
             break;
         case '\\':
             ControlWord();
@@ -340,17 +433,26 @@ QStringList Reader::Read()
             m_star = false;
             if (m_stack.empty() || SkipFallback())
                 break;
-            if (Top().dest == Dest::Text)
+            if (Top().dest != Dest::Text)
+                break;
+            if (const CodePage *page = SingleBytePage()) {
+                --m_p;
+                PlainRun(*page);
+            } else {
                 Byte(c);
+            }
             break;
         }
     }
     FlushBytes();
     FlushHighSurrogate();
-    if (!m_line.empty())
-        m_lines.append(QString(reinterpret_cast<const QChar *>(m_line.data()),
-                               qsizetype(m_line.size())));
-    return m_lines;
+    if (m_out.Size() > m_lineStart)
+        ++m_paragraphs;
+    else if (m_paragraphs > 0)
+        m_out.Drop(); // the separator after the last paragraph
+    if (paragraphs)
+        *paragraphs = m_paragraphs;
+    return m_out.Take();
 }
 
 void Reader::PushGroup()
@@ -379,77 +481,87 @@ bool Reader::PopGroup()
     return !m_stack.empty();
 }
 
+// The optional hyphen, digits and delimiting space after a control word's letters;
+// the value saturates so that long digit runs cannot overflow.
+qint64 Reader::Parameter(bool *hasParam)
+{
+    bool negative = false;
+    qint64 param = 0;
+    *hasParam = false;
+    if (More() && *m_p == '-') {
+        negative = true; // a hyphen after a word belongs to it, digits or not
+        ++m_p;
+    }
+    while (More() && IsDigit(*m_p)) {
+        *hasParam = true;
+        param = std::min<qint64>(param * 10 + (*m_p - '0'), qint64(1) << 40);
+        ++m_p;
+    }
+    if (More() && *m_p == ' ')
+        ++m_p;
+    return negative ? -param : param;
+}
+
 // Skips a destination whose content is not text, without building state for its
 // inner groups; only \bin data needs care, since it may hold braces.
 void Reader::SkipRestOfGroup()
 {
     int depth = 1;
-    while (m_p < m_end) {
+    while (More()) {
         const char c = *m_p++;
         if (c == '{') {
             ++depth;
         } else if (c == '}') {
             if (--depth == 0)
                 break;
-        } else if (c == '\\' && m_p < m_end) {
+        } else if (c == '\\' && More()) {
             if (!IsLetter(*m_p)) {
                 ++m_p;
                 continue;
             }
-            const char *nameStart = m_p;
-            while (m_p < m_end && IsLetter(*m_p))
-                ++m_p;
-            const bool isBin = m_p - nameStart == 3 && std::string_view(nameStart, 3) == "bin";
-            qint64 param = 0;
-            if (m_p < m_end && *m_p == '-')
-                ++m_p;
-            while (m_p < m_end && IsDigit(*m_p)) {
-                param = std::min<qint64>(param * 10 + (*m_p - '0'), qint64(1) << 40);
+            char name[4];
+            int length = 0;
+            while (More() && IsLetter(*m_p)) {
+                if (length < 4)
+                    name[length] = *m_p;
+                ++length;
                 ++m_p;
             }
-            if (m_p < m_end && *m_p == ' ')
-                ++m_p;
+            const bool isBin = length == 3 && std::string_view(name, 3) == "bin";
+            bool hasParam = false;
+            const qint64 param = Parameter(&hasParam);
             if (isBin)
-                m_p += std::min<qint64>(param, m_end - m_p);
+                Skip(std::max<qint64>(param, 0));
         }
     }
     m_skip = 0;
     m_star = false;
-    if (!PopGroup())
+    if (!PopGroup()) {
         m_p = m_end;
+        m_next = nullptr;
+    }
 }
 
 void Reader::ControlWord()
 {
-    if (m_p >= m_end)
+    if (!More())
         return;
     const char c = *m_p;
     if (IsLetter(c)) {
-        const char *nameStart = m_p;
-        while (m_p < m_end && IsLetter(*m_p))
+        char name[kMaxWordLength];
+        int length = 0;
+        while (More() && IsLetter(*m_p)) {
+            if (length < kMaxWordLength)
+                name[length] = *m_p;
+            ++length;
             ++m_p;
-        const std::string_view name(nameStart, size_t(m_p - nameStart));
+        }
         bool hasParam = false;
-        bool negative = false;
-        qint64 param = 0;
-        if (m_p < m_end && *m_p == '-') {
-            negative = true; // a hyphen after a word belongs to it, digits or not
-            ++m_p;
-        }
-        while (m_p < m_end && IsDigit(*m_p)) {
-            hasParam = true;
-            param = std::min<qint64>(param * 10 + (*m_p - '0'), qint64(1) << 40);
-            ++m_p;
-        }
-        if (m_p < m_end && *m_p == ' ')
-            ++m_p;
-        if (negative)
-            param = -param;
-        param = std::clamp<qint64>(param, std::numeric_limits<int>::min(),
-                                   std::numeric_limits<int>::max());
+        const qint64 param = std::clamp<qint64>(Parameter(&hasParam), std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max());
         if (m_stack.empty())
             return;
-        if (name.size() == 1 && name[0] == 'u' && hasParam && !m_star) {
+        if (length == 1 && name[0] == 'u' && hasParam && !m_star) {
             // The commonest word in Unicode-heavy files; no table lookup needed.
             if (SkipFallback())
                 return;
@@ -458,7 +570,8 @@ void Reader::ControlWord()
             m_skip = Top().uc;
             return;
         }
-        Keyword(name, hasParam, int(param));
+        // A word longer than any keyword keeps its first letters: still no keyword.
+        Keyword(std::string_view(name, size_t(std::min(length, kMaxWordLength))), hasParam, int(param));
         return;
     }
 
@@ -468,22 +581,22 @@ void Reader::ControlWord()
     if (m_stack.empty())
         return;
     if (c == '\'') {
-        const auto hex = [](char h) {
-            if (h >= '0' && h <= '9') return h - '0';
-            if (h >= 'a' && h <= 'f') return h - 'a' + 10;
-            if (h >= 'A' && h <= 'F') return h - 'A' + 10;
-            return -1;
-        };
-        const int hi = m_p < m_end ? hex(m_p[0]) : -1;
-        const int lo = hi >= 0 && m_p + 1 < m_end ? hex(m_p[1]) : -1;
-        if (lo < 0) {
-            m_p += hi >= 0 ? 1 : 0;
+        const int hi = More() ? HexValue(*m_p) : -1;
+        if (hi < 0)
             return;
-        }
-        m_p += 2;
+        ++m_p;
+        const int lo = More() ? HexValue(*m_p) : -1;
+        if (lo < 0)
+            return;
+        ++m_p;
         if (SkipFallback() || Top().dest != Dest::Text)
             return;
-        Byte(quint8(hi * 16 + lo));
+        if (const CodePage *page = SingleBytePage()) {
+            PutDecoded(page->table[hi * 16 + lo]);
+            HexRun(*page);
+        } else {
+            Byte(quint8(hi * 16 + lo));
+        }
         return;
     }
     if (c == '*') {
@@ -601,12 +714,10 @@ void Reader::Keyword(std::string_view name, bool hasParam, int param)
     case Kw::Dbch: g.run = Run::Dbch; g.codePage = -1; break;
     case Kw::Rtlch: g.rtl = true; g.codePage = -1; break;
     case Kw::Ltrch: g.rtl = false; g.codePage = -1; break;
-    case Kw::Bin: {
-        const qint64 length = std::min<qint64>(std::max(param, 0), m_end - m_p);
-        m_p += length;
+    case Kw::Bin:
+        Skip(std::max(param, 0));
         SkipFallback();
         break;
-    }
     case Kw::FontTable:
         g.dest = Dest::FontTable;
         g.describedFont = -1;
@@ -670,6 +781,41 @@ int Reader::CurrentCodePage()
     return g.codePage;
 }
 
+// The page of the current group when it decodes byte by byte and nothing is pending,
+// so that a run of bytes can go straight through its table; null otherwise.
+const CodePage *Reader::SingleBytePage()
+{
+    const CodePage *page = m_codePages[size_t(CurrentCodePage())].get();
+    if (page->multiByte || !m_bytes.isEmpty() || m_highSurrogate)
+        return nullptr;
+    return page;
+}
+
+// Plain bytes up to the next brace, backslash or line end, within the window.
+void Reader::PlainRun(const CodePage &page)
+{
+    const char *p = m_p;
+    while (p < m_end && !IsSpecial(*p))
+        PutDecoded(page.table[quint8(*p++)]);
+    m_p = p;
+}
+
+// Further \'hh escapes straight after one just read, within the window. They belong
+// to the same group and page, and no fallback is pending.
+void Reader::HexRun(const CodePage &page)
+{
+    const char *p = m_p;
+    while (m_end - p >= 4 && p[0] == '\\' && p[1] == '\'') {
+        const int hi = HexValue(p[2]);
+        const int lo = HexValue(p[3]);
+        if (hi < 0 || lo < 0)
+            break;
+        PutDecoded(page.table[hi * 16 + lo]);
+        p += 4;
+    }
+    m_p = p;
+}
+
 void Reader::Byte(quint8 byte)
 {
     const int index = CurrentCodePage();
@@ -685,8 +831,7 @@ void Reader::Byte(quint8 byte)
     if (!m_bytes.isEmpty())
         FlushBytes();
     FlushHighSurrogate();
-    if (const char16_t unit = page.table[byte])
-        m_line.push_back(unit);
+    PutDecoded(page.table[byte]);
 }
 
 void Reader::FlushBytes()
@@ -697,7 +842,7 @@ void Reader::FlushBytes()
     const QString decoded = page.decoder(m_bytes);
     for (const QChar ch : decoded) {
         if (!IsDroppedControl(ch.unicode()))
-            m_line.push_back(ch.unicode());
+            m_out.Put(ch.unicode());
     }
     m_bytes.clear();
 }
@@ -712,17 +857,17 @@ void Reader::Unit(char16_t unit)
     }
     if (QChar::isLowSurrogate(unit)) {
         if (m_highSurrogate) {
-            m_line.push_back(m_highSurrogate);
-            m_line.push_back(unit);
+            m_out.Put(m_highSurrogate);
+            m_out.Put(unit);
             m_highSurrogate = 0;
         } else {
-            m_line.push_back(0xFFFD);
+            m_out.Put(0xFFFD);
         }
         return;
     }
     FlushHighSurrogate();
     if (!IsDroppedControl(unit))
-        m_line.push_back(unit);
+        m_out.Put(unit);
 }
 
 void Reader::CodePoint(qint64 codePoint)
@@ -737,26 +882,37 @@ void Reader::CodePoint(qint64 codePoint)
     Unit(QChar::lowSurrogate(char32_t(codePoint)));
 }
 
+// Paragraph contents never hold '\n' (control characters are dropped), so it can
+// separate them.
 void Reader::EndParagraph()
 {
     FlushBytes();
     FlushHighSurrogate();
-    m_lines.append(QString(reinterpret_cast<const QChar *>(m_line.data()),
-                           qsizetype(m_line.size())));
-    m_line.clear();
+    m_out.Put(u'\n');
+    ++m_paragraphs;
+    m_lineStart = m_out.Size();
 }
 
 } // namespace
 
-bool LooksLikeRtf(const QByteArray &bytes)
+bool LooksLikeRtf(QByteArrayView bytes)
 {
-    QByteArrayView view(bytes);
+    QByteArrayView view = bytes;
     if (view.startsWith("\xEF\xBB\xBF"))
         view = view.sliced(3);
     return view.startsWith("{\\rtf");
 }
 
-QStringList ReadRtfParagraphs(const QByteArray &rtf)
+QStringList ReadRtfParagraphs(QByteArrayView rtf)
 {
-    return Reader(rtf).Read();
+    qsizetype paragraphs = 0;
+    const QString text = Reader(rtf, nullptr).Read(&paragraphs);
+    if (paragraphs == 0)
+        return {};
+    return text.split(QLatin1Char('\n'));
+}
+
+QString ReadRtfText(QByteArrayView first, const RtfChunks &next)
+{
+    return Reader(first, &next).Read(nullptr);
 }

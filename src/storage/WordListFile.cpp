@@ -71,6 +71,44 @@ QStringList ReadWordFile(const QString &path)
     return DecodeWordFile(ReadRest(file));
 }
 
+QString ReadWordFileText(const QString &path, const std::function<void(QByteArrayView)> &seen)
+{
+    QFile file(path);
+    // Unbuffered: every chunk goes straight from the file into the one buffer.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw FileError("Cannot open", path, file.errorString());
+    // Small enough to stay in the cache and cost no fresh memory worth the name;
+    // large enough that the calls are few.
+    constexpr qsizetype ChunkSize = 128 * 1024;
+    QByteArray buffer(ChunkSize, Qt::Uninitialized);
+    const auto readInto = [&](qsizetype offset) {
+        const qint64 count = file.read(buffer.data() + offset, ChunkSize - offset);
+        if (count < 0 || file.error() != QFileDevice::NoError)
+            throw AppError(QStringLiteral("Failed to Load Stream"));
+        const QByteArrayView chunk(buffer.constData() + offset, qsizetype(count));
+        if (seen && count > 0)
+            seen(chunk);
+        return chunk;
+    };
+
+    // Enough of the start to tell RTF from text, even from a file that comes in bits.
+    qsizetype headSize = 0;
+    while (headSize < 8) {
+        const QByteArrayView chunk = readInto(headSize);
+        if (chunk.isEmpty())
+            break;
+        headSize += chunk.size();
+    }
+    const QByteArrayView head(buffer.constData(), headSize);
+    if (LooksLikeRtf(head))
+        return ReadRtfText(head, [&] { return readInto(0); });
+
+    QByteArray bytes(head.data(), head.size());
+    for (QByteArrayView chunk = readInto(0); !chunk.isEmpty(); chunk = readInto(0))
+        bytes.append(chunk);
+    return SplitLines(DecodePlainText(bytes)).join(QLatin1Char('\n'));
+}
+
 QByteArray ReadFileBytes(const QString &path)
 {
     QFile file(path);

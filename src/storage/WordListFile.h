@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The lines of a word list file's bytes: RTF paragraphs, or plain text when the
 // bytes are not RTF.
 QStringList DecodeWordFile(const QByteArray &bytes);
@@ -11,6 +13,12 @@ QStringList DecodeWordFile(const QByteArray &bytes);
 // Reads a word list file. Throws AppError "Cannot open file \"<path>\". <reason>"
 // or "Failed to Load Stream".
 QStringList ReadWordFile(const QString &path);
+
+// The lines of a word list file joined with '\n', as the editor takes them. The file
+// is read in chunks and never held whole when it is RTF; `seen` gets each chunk of its
+// bytes in order as it is read. The same errors as ReadWordFile.
+QString ReadWordFileText(const QString &path,
+                         const std::function<void(QByteArrayView)> &seen = {});
 
 // The file's bytes as they are; the same errors as ReadWordFile.
 QByteArray ReadFileBytes(const QString &path);

@@ -25,7 +25,7 @@ QStringList CountedLines(const QString &path)
 {
     QTextDocument document;
     WordList words(document);
-    words.SetLines(ReadWordFile(path));
+    words.SetText(ReadWordFileText(path));
     return words.Lines().mid(0, words.Count());
 }
 

@@ -102,6 +102,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QStringList paragraphs = ReadRtfParagraphs(bytes);
     CheckRoundTrip("paragraphs read from the input", paragraphs);
 
+    // Read in chunks, as a file is, the text must be the same wherever they end.
+    const qsizetype chunk = size > 0 ? 1 + data[size - 1] % 16 : 1;
+    qsizetype at = std::min<qsizetype>(std::max<qsizetype>(chunk, 3), bytes.size());
+    const QString chunked = ReadRtfText(QByteArrayView(bytes).first(at), [&] {
+        const QByteArrayView next = QByteArrayView(bytes).sliced(at, std::min(chunk, bytes.size() - at));
+        at += next.size();
+        return next;
+    });
+    if (chunked != paragraphs.join(QLatin1Char('\n'))) {
+        std::fprintf(stderr, "read in chunks of %lld bytes, the text differs\n", qlonglong(chunk));
+        std::abort();
+    }
+
     // The same bytes as UTF-16 text, lines split at line feeds; the writer meets
     // control characters, lone surrogates and escapes' specials this way.
     const QString text(reinterpret_cast<const QChar *>(data), qsizetype(size / 2));

@@ -27,6 +27,18 @@ QStringList ExpectedLines(const QString &path)
     return lines;
 }
 
+// The document handed to the reader in chunks of `size` bytes, as a file is read;
+// the first chunk holds at least three bytes, enough for a byte-order mark.
+QString ReadInChunks(const QByteArray &rtf, qsizetype size)
+{
+    qsizetype at = std::min(std::max<qsizetype>(size, 3), rtf.size());
+    return ReadRtfText(QByteArrayView(rtf).first(at), [&] {
+        const QByteArrayView chunk = QByteArrayView(rtf).sliced(at, std::min(size, rtf.size() - at));
+        at += chunk.size();
+        return chunk;
+    });
+}
+
 QString Describe(const QStringList &lines)
 {
     QString text;
@@ -106,6 +118,10 @@ TEST_P(RtfDocumentTest, ReadsTheExpectedLines)
     for (qsizetype i = 0; i < expected.size(); ++i)
         EXPECT_EQ(actual.at(i), expected.at(i)) << "line " << i << ": "
                                                 << Describe({actual.at(i)}).toStdString();
+
+    // As a file is read: the chunks end anywhere in the document.
+    for (const qsizetype size : {1, 2, 3, 5, 64, 4096})
+        EXPECT_EQ(ReadInChunks(rtf, size), expected.join(u'\n')) << "chunks of " << size;
 }
 
 INSTANTIATE_TEST_SUITE_P(SamplesAndCorpus, RtfDocumentTest, ::testing::ValuesIn(AllDocuments()),
@@ -267,6 +283,41 @@ TEST_P(RtfSnippetTest, ReadsTheExpectedLines)
                                   << Describe(c.expected).toStdString();
 }
 
+TEST_P(RtfSnippetTest, ReadsTheSameTextInChunksEndingAnywhere)
+{
+    // A chunk may end inside any control word, parameter, escape or \bin data.
+    const SnippetCase &c = GetParam();
+    for (const qsizetype size : {1, 2, 3, 4, 7})
+        EXPECT_EQ(ReadInChunks(c.rtf, size), c.expected.join(u'\n')) << "chunks of " << size;
+}
+
+TEST(RtfText, ParagraphsAreJoinedWithoutAFinalSeparator)
+{
+    const struct
+    {
+        const char *rtf;
+        const char *text;
+    } cases[] = {
+        {"", ""},
+        {"{\\rtf1 }", ""},
+        {"{\\rtf1 \\par}", ""},
+        {"{\\rtf1 a\\par}", "a"},
+        {"{\\rtf1 a\\par\\par}", "a\n"},
+        {"{\\rtf1 a\\par b}", "a\nb"},
+        {"{\\rtf1 \\par\\par b\\par}", "\n\nb"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ReadRtfText(c.rtf), QString::fromUtf8(c.text)) << c.rtf;
+}
+
+TEST(RtfText, WhatTheChunkSourceThrowsPassesThrough)
+{
+    struct ReadFailed
+    {
+    };
+    EXPECT_THROW(ReadRtfText("{\\rtf1 a", []() -> QByteArrayView { throw ReadFailed(); }), ReadFailed);
+}
+
 INSTANTIATE_TEST_SUITE_P(Features, RtfSnippetTest, ::testing::ValuesIn(Snippets()),
                          [](const auto &info) { return std::string(info.param.name); });
 
@@ -324,8 +375,12 @@ TEST(RtfReaderRobustness, RandomInputYieldsOnlyCleanLines)
             else
                 rtf += tokens[random.bounded(int(std::size(tokens)))];
         }
-        for (const QString &line : ReadRtfParagraphs(rtf))
+        const QStringList lines = ReadRtfParagraphs(rtf);
+        for (const QString &line : lines)
             ASSERT_TRUE(IsCleanLine(line)) << rtf.toPercentEncoding().toStdString();
+        const qsizetype chunk = random.bounded(1, 9);
+        ASSERT_EQ(ReadInChunks(rtf, chunk), lines.join(u'\n'))
+            << "chunks of " << chunk << ": " << rtf.toPercentEncoding().toStdString();
     }
 }
 

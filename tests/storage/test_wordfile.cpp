@@ -90,6 +90,10 @@ TEST_F(WordFileTest, ReadErrorsCarryThePathAndTheReason)
               "Cannot open file \"" + QDir::toNativeSeparators(missing) + "\". No such file or directory");
     EXPECT_EQ(ErrorOf([&] { ReadFileBytes(folder); }),
               "Cannot open file \"" + QDir::toNativeSeparators(folder) + "\". Is a directory");
+    EXPECT_EQ(ErrorOf([&] { ReadWordFileText(missing); }),
+              "Cannot open file \"" + QDir::toNativeSeparators(missing) + "\". No such file or directory");
+    EXPECT_EQ(ErrorOf([&] { ReadWordFileText(folder); }),
+              "Cannot open file \"" + QDir::toNativeSeparators(folder) + "\". Is a directory");
 
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
@@ -105,6 +109,7 @@ TEST_F(WordFileTest, FileThatOpensButCannotBeReadFailsToLoad)
         GTEST_SKIP() << "no /proc/self/mem";
     EXPECT_EQ(ErrorOf([] { ReadWordFile("/proc/self/mem"); }), "Failed to Load Stream");
     EXPECT_EQ(ErrorOf([] { ReadFileBytes("/proc/self/mem"); }), "Failed to Load Stream");
+    EXPECT_EQ(ErrorOf([] { ReadWordFileText("/proc/self/mem"); }), "Failed to Load Stream");
 }
 
 TEST_F(WordFileTest, WriteErrorsCarryThePathAndTheReason)
@@ -141,11 +146,28 @@ TEST_F(WordFileTest, FilesOfEveryKindAreReadWhole)
 
     EXPECT_EQ(CountedLines(ReadWordFile(WriteBytes("empty.rtf", {}))), QStringList());
 
+    // The editor's text, read in chunks: the same as decoding the whole file, and every
+    // byte is seen once, in order, for the stamp the program keeps of the file.
+    for (const QString &path : {rtf, text}) {
+        QByteArray seen;
+        int chunks = 0;
+        const QString read = ReadWordFileText(path, [&](QByteArrayView bytes) {
+            seen += bytes;
+            ++chunks;
+        });
+        EXPECT_EQ(read, DecodeWordFile(ReadBytes(path)).join('\n')) << path.toStdString();
+        EXPECT_EQ(seen, ReadBytes(path)) << path.toStdString();
+        EXPECT_GT(chunks, 1) << path.toStdString();
+    }
+    EXPECT_EQ(ReadWordFileText(WriteBytes("empty.rtf", {})), QString());
+    EXPECT_EQ(ReadWordFileText(WriteBytes("short.txt", "a")), "a");
+
     // A /proc file reports no size and cannot be mapped, yet has content.
     if (QFileInfo::exists("/proc/self/comm")) {
         const QByteArray comm = ReadBytes("/proc/self/comm");
         ASSERT_FALSE(comm.isEmpty());
         EXPECT_EQ(ReadWordFile("/proc/self/comm").value(0), QString::fromUtf8(comm).trimmed());
+        EXPECT_EQ(ReadWordFileText("/proc/self/comm"), DecodeWordFile(comm).join('\n'));
     }
 }
 
