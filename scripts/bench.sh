@@ -2,7 +2,7 @@
 # Builds and runs keminta-bench, times other tools on the same generated files and
 # checks the performance targets.
 #
-#   scripts/bench.sh [REPETITIONS] [keminta-bench options...]
+#   scripts/bench.sh [--other-readers] [REPETITIONS] [keminta-bench options...]
 #
 # Builds keminta-bench and keminta-words in build-bench/ (or $KEMINTA_BENCH_BUILD),
 # configured with -DKEMINTA_BUILD_BENCHMARKS=ON and RelWithDebInfo like the program.
@@ -13,19 +13,28 @@
 # other work. Then bench/report.py times, on the same RTF files, the program's read
 # (keminta-bench --time-read) in turn with one sed substitution pass (the floor for
 # any reader of the whole file), keminta-words show (the whole tool as a process),
-# and any other RTF reader installed (unrtf, pandoc, abiword, soffice/libreoffice;
-# this script installs none), and prints the tables and the targets. Extra options go
-# to keminta-bench, e.g. --benchmark_filter=RtfRead (the target table then lacks what
-# was not run). The editor benchmarks run on Qt's offscreen platform. Exits 3 when a
-# target is missed. Keep the machine otherwise idle while it runs.
+# and every other RTF reader installed (unrtf, pandoc, abiword, soffice/libreoffice),
+# and prints the tables and the targets. --other-readers first installs those four
+# from Debian (about 600 MB; they take minutes on these files, up to 15 minutes
+# each before they are stopped). Extra options go to keminta-bench, e.g.
+# --benchmark_filter=RtfRead (the target table then lacks what was not run). The
+# editor benchmarks run on Qt's offscreen platform. Exits 3 when a target is missed.
+# Keep the machine otherwise idle while it runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build=${KEMINTA_BENCH_BUILD:-$root/build-bench}
 
+others=()
+if [ "${1:-}" = --other-readers ]; then
+  others=(unrtf pandoc abiword libreoffice-writer-nogui)
+  shift
+fi
+bash scripts/install-deps.sh "${others[@]}"
+
 repetitions=${1:-5}
 if ! [[ $repetitions =~ ^[1-9][0-9]*$ ]]; then
-  echo "usage: $0 [REPETITIONS] [keminta-bench options...]" >&2
+  echo "usage: $0 [--other-readers] [REPETITIONS] [keminta-bench options...]" >&2
   exit 2
 fi
 shift $(( $# > 0 ? 1 : 0 ))

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project needs (build, tests, headless rig).
+# Installs every Debian package the project needs (build, tests, headless rig), and
+# any further packages named as arguments (scripts/bench.sh asks for other readers).
 # Idempotent: only missing packages are fetched, so a second run is quick.
 set -euo pipefail
 
@@ -7,13 +8,14 @@ PACKAGES=(
   # build
   build-essential cmake pkg-config ninja-build
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libxkbcommon-dev
-  libxcb1-dev libx11-dev libxss-dev libuchardet-dev
+  libxcb1-dev libx11-dev libxss-dev libuchardet-dev libxxhash-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   # headless rig for the windows and the end-to-end tests
   xvfb xauth openbox trayer xdotool x11-utils x11-xserver-utils imagemagick
   dbus python3 python3-dbus python3-gi
   fonts-dejavu-core fonts-wqy-microhei
+  "$@"
 )
 
 missing=()

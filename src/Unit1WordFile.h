@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QString>
+
+#include <memory>
+
+struct XXH3_state_s;
 
 // What the program last read from or wrote to the word list file. A save compares it
 // with the file on disk, so that a version another program wrote in the meantime is
@@ -17,12 +20,18 @@ public:
     class Builder
     {
     public:
+        Builder();
+
         void Add(QByteArrayView bytes);
         WordFileStamp Stamp() const;
 
     private:
         qint64 m_size = 0;
-        QCryptographicHash m_hash{QCryptographicHash::Sha1};
+        struct FreeState
+        {
+            void operator()(XXH3_state_s *state) const;
+        };
+        std::unique_ptr<XXH3_state_s, FreeState> m_hash;
     };
 
     bool operator==(const WordFileStamp &other) const;
