@@ -39,6 +39,16 @@ void CheckLines(benchmark::State &state, const QStringList &lines)
         state.SkipWithError("the reader did not recover the generated lines");
 }
 
+// The editor's text: the generated lines, with a final line break or without.
+void CheckText(benchmark::State &state, const QString &text)
+{
+    qsizetype lines = text.count(QLatin1Char('\n'));
+    if (!text.endsWith(QLatin1Char('\n')))
+        ++lines;
+    if (lines != BenchData::kFileEntries || !text.startsWith(BenchData::Entries(1).front() + QLatin1Char('\n')))
+        state.SkipWithError("the reader did not recover the generated lines");
+}
+
 void BM_RtfRead(benchmark::State &state, Rtf kind)
 {
     const QByteArray &rtf = RtfBytes(kind);
@@ -53,16 +63,32 @@ void BM_RtfRead(benchmark::State &state, Rtf kind)
 BENCHMARK_CAPTURE(BM_RtfRead, cp1251_bytes, Rtf::CodePage)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(WithMinimum);
 BENCHMARK_CAPTURE(BM_RtfRead, unicode_escapes, Rtf::Unicode)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(WithMinimum);
 
-// The program's whole load of a word list file: open, read, recognise, parse.
+// The same document into one text, as the editor takes it.
+void BM_RtfText(benchmark::State &state, Rtf kind)
+{
+    const QByteArray &rtf = RtfBytes(kind);
+    QString text;
+    for (auto _ : state) {
+        text = ReadRtfText(rtf);
+        benchmark::DoNotOptimize(text);
+    }
+    CheckText(state, text);
+    ReportBytes(state, rtf.size());
+}
+BENCHMARK_CAPTURE(BM_RtfText, cp1251_bytes, Rtf::CodePage)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(WithMinimum);
+BENCHMARK_CAPTURE(BM_RtfText, unicode_escapes, Rtf::Unicode)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(WithMinimum);
+
+// The program's load of a word list file: open, read in chunks, recognise, parse
+// into the editor's text.
 void BM_WordFileRead(benchmark::State &state, Rtf kind)
 {
     const QString path = BenchData::PathOf(RtfFile(kind));
-    QStringList lines;
+    QString text;
     for (auto _ : state) {
-        lines = ReadWordFile(path);
-        benchmark::DoNotOptimize(lines);
+        text = ReadWordFileText(path);
+        benchmark::DoNotOptimize(text);
     }
-    CheckLines(state, lines);
+    CheckText(state, text);
     ReportBytes(state, RtfBytes(kind).size());
 }
 BENCHMARK_CAPTURE(BM_WordFileRead, cp1251_bytes, Rtf::CodePage)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(WithMinimum);
@@ -113,14 +139,12 @@ void BM_PlainWordFileRead(benchmark::State &state, Text kind)
 {
     const QString path = BenchData::PathOf(kind == Text::Utf8 ? "words-utf8.txt" : "words-cp1251.txt");
     const QByteArray &bytes = kind == Text::Utf8 ? BenchData::TextUtf8() : BenchData::TextWindows1251();
-    QStringList lines;
+    QString text;
     for (auto _ : state) {
-        lines = ReadWordFile(path);
-        benchmark::DoNotOptimize(lines);
+        text = ReadWordFileText(path);
+        benchmark::DoNotOptimize(text);
     }
-    // The final line break leaves one empty last line, which the list does not count.
-    if (lines.size() != BenchData::kFileEntries + 1 || lines.front() != BenchData::Entries(1).front())
-        state.SkipWithError("the lines were not recovered");
+    CheckText(state, text);
     ReportBytes(state, bytes.size());
 }
 BENCHMARK_CAPTURE(BM_PlainWordFileRead, utf8, Text::Utf8)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(WithMinimum);

@@ -1,7 +1,8 @@
 // keminta-bench: Google Benchmark options, plus
 //   --files=DIR       write the generated files into DIR (kept) and read them from
 //                     there; without it they go to a temporary folder removed at exit.
-//   --time-read=FILE  only read the word list file FILE as the program does, five
+//   --time-read=FILE  only read the word list file FILE as the program does at
+//                     start-up (the editor's text and the file's stamp), five
 //                     times, and print: wall and CPU seconds of the first read (a
 //                     fresh process, as at start-up), the same of the fastest later
 //                     read, and the number of lines. scripts/bench.sh times it in
@@ -10,6 +11,7 @@
 // QT_QPA_PLATFORM=offscreen (the default here when nothing is set).
 #include "BenchData.h"
 
+#include "Unit1WordFile.h"
 #include "WordListFile.h"
 
 #include <QApplication>
@@ -46,7 +48,9 @@ int TimeRead(const QString &path)
     for (int run = 0; run < 5; ++run) {
         const auto wallStart = std::chrono::steady_clock::now();
         const double cpuStart = ProcessCpuSeconds();
-        const QString text = ReadWordFileText(path);
+        WordFileStamp::Builder stamp;
+        const QString text = ReadWordFileText(path, [&](QByteArrayView bytes) { stamp.Add(bytes); });
+        benchmark::DoNotOptimize(stamp.Stamp());
         const double cpu = ProcessCpuSeconds() - cpuStart;
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
         lines = text.isEmpty() ? 0 : text.count(QLatin1Char('\n')) + 1;

@@ -58,7 +58,7 @@ def time_tools(files, keminta_words, keminta_bench):
     office = shutil.which("soffice") or shutil.which("libreoffice")
     # (label, argv maker, rounds, present); the program's read and sed take turns.
     tools = [
-        ("keminta read, first in a fresh process", lambda f: [keminta_bench, "--time-read=" + f], ROUNDS, True),
+        ("keminta read (text and stamp), first in a fresh process", lambda f: [keminta_bench, "--time-read=" + f], ROUNDS, True),
         ("sed 's/x/y/'", lambda f: ["sed", "s/x/y/", f], ROUNDS, True),
         ("keminta-words show (whole process)", lambda f: [keminta_words, "show", f], 3, True),
         ("unrtf --text", lambda f: ["unrtf", "--text", f], 1, shutil.which("unrtf")),
@@ -88,7 +88,7 @@ def time_tools(files, keminta_words, keminta_bench):
                 elif label.startswith("keminta read"):
                     first_wall, first_cpu, later_wall, later_cpu, _lines = timed[2].split()
                     best.add(float(first_wall), float(first_cpu))
-                    later = results.setdefault(("keminta read, later in the same process", name), Best())
+                    later = results.setdefault(("keminta read (text and stamp), later in the same process", name), Best())
                     later.add(float(later_wall), float(later_cpu))
                 else:
                     best.add(timed[0], timed[1])
@@ -174,13 +174,13 @@ def main():
     sed = "sed 's/x/y/'"
     checks = [
         ("RTF read of the 200,000-entry code-page file, first read in a fresh process / one sed pass", 1.5,
-         tool_ratio("keminta read, first in a fresh process", sed, "words-cp1251.rtf")),
+         tool_ratio("keminta read (text and stamp), first in a fresh process", sed, "words-cp1251.rtf")),
         ("the same, later reads in that process / one sed pass", 1.5,
-         tool_ratio("keminta read, later in the same process", sed, "words-cp1251.rtf")),
+         tool_ratio("keminta read (text and stamp), later in the same process", sed, "words-cp1251.rtf")),
         ("the same, warm (memory already the process's: BM_WordFileRead) / one sed pass", 1.5,
          bench_ratio("BM_WordFileRead/cp1251_bytes/real_time", sed, "words-cp1251.rtf")),
         ("the Unicode-escape file, first read in a fresh process / one sed pass (no target)", None,
-         tool_ratio("keminta read, first in a fresh process", sed, "words-unicode.rtf")),
+         tool_ratio("keminta read (text and stamp), first in a fresh process", sed, "words-unicode.rtf")),
         ("card tick at 1,000,000 lines / at 10 lines", 2.0,
          paired_ratio("BM_CardTickPaired/iterations:40/manual_time", "tick_1M_lines_ns", "tick_10_lines_ns", "ns")),
         ("200,000 entries: WordList::SetLines / bare setPlainText, editor hidden", 1.5,

@@ -7,7 +7,6 @@
 #include <array>
 #include <limits>
 #include <memory>
-#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
