@@ -354,7 +354,12 @@ private:
     void Unit(char16_t unit);
     void CodePoint(qint64 codePoint);
     void EndParagraph();
-    void FlushBytes();
+    void FlushBytes()
+    {
+        if (!m_bytes.isEmpty())
+            DecodeBytes();
+    }
+    void DecodeBytes();
     void FlushHighSurrogate()
     {
         if (m_highSurrogate) {
@@ -485,19 +490,26 @@ bool Reader::PopGroup()
 qint64 Reader::Parameter(bool *hasParam)
 {
     bool negative = false;
+    bool digits = false;
     qint64 param = 0;
-    *hasParam = false;
     if (More() && *m_p == '-') {
         negative = true; // a hyphen after a word belongs to it, digits or not
         ++m_p;
     }
-    while (More() && IsDigit(*m_p)) {
-        *hasParam = true;
-        param = std::min<qint64>(param * 10 + (*m_p - '0'), qint64(1) << 40);
-        ++m_p;
+    while (More()) {
+        const char *p = m_p;
+        while (p < m_end && IsDigit(*p)) {
+            param = std::min<qint64>(param * 10 + (*p - '0'), qint64(1) << 40);
+            ++p;
+        }
+        digits |= p != m_p;
+        m_p = p;
+        if (p < m_end)
+            break; // the digits ended inside the window
     }
     if (More() && *m_p == ' ')
         ++m_p;
+    *hasParam = digits;
     return negative ? -param : param;
 }
 
@@ -833,10 +845,8 @@ void Reader::Byte(quint8 byte)
     PutDecoded(page.table[byte]);
 }
 
-void Reader::FlushBytes()
+void Reader::DecodeBytes()
 {
-    if (m_bytes.isEmpty())
-        return;
     CodePage &page = *m_codePages[size_t(m_bytesCodePage)];
     const QString decoded = page.decoder(m_bytes);
     for (const QChar ch : decoded) {
@@ -873,6 +883,11 @@ void Reader::CodePoint(qint64 codePoint)
 {
     if (codePoint <= 0 || codePoint > 0x10FFFF)
         return;
+    if (codePoint >= 0x20 && !QChar::isSurrogate(char32_t(codePoint)) && codePoint < 0x10000
+        && m_bytes.isEmpty() && !m_highSurrogate) {
+        m_out.Put(char16_t(codePoint)); // the common case, nothing pending
+        return;
+    }
     if (codePoint < 0x10000) {
         Unit(char16_t(codePoint));
         return;
