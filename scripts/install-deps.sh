@@ -13,7 +13,11 @@ PACKAGES=(
   clang libclang-rt-14-dev
   # headless rig for the windows and the end-to-end tests
   xvfb xauth openbox trayer xdotool x11-utils x11-xserver-utils imagemagick
-  dbus python3 python3-dbus python3-gi
+  dbus dbus-x11 python3 python3-dbus python3-gi
+  # real tray hosts of today's desktops (StatusNotifierItem), for the end-to-end tests
+  lxqt-panel xfce4-panel xfconf
+  # Qt's own texts (buttons, choosers) in the interface languages
+  qt6-translations-l10n
   fonts-dejavu-core fonts-wqy-microhei
   "$@"
 )
