@@ -6,13 +6,12 @@
 
 namespace {
 
-constexpr quint32 ApplicationWorkspace = 0xFF00000Cu;
 constexpr qreal CornerRadius = 8;
 
 } // namespace
 
 XPPanel::XPPanel(QWidget *parent)
-    : QWidget(parent), m_color(WinColor::ToQColor(ApplicationWorkspace))
+    : QWidget(parent), m_color(WinColor::ToQColor(WinColor::ApplicationWorkspace))
 {
 }
 

@@ -7,6 +7,7 @@
 // system colour 0xFF000000 + index, resolved to the desktop's palette only when drawn.
 namespace WinColor {
 constexpr quint32 WindowText = 0xFF000008u;
+constexpr quint32 ApplicationWorkspace = 0xFF00000Cu;
 
 QColor ToQColor(quint32 value);
 quint32 FromQColor(const QColor &color);   // always the 0x00BBGGRR form

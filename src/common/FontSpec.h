@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WinColor.h"
+
 #include <QFont>
 #include <QString>
 #include <QtGlobal>
@@ -12,7 +14,7 @@ struct FontSpec
 
     QString Face = QStringLiteral("Verdana");
     int PointSize = 14;
-    quint32 Color = 0xFF000008u;   // WinColor form
+    quint32 Color = WinColor::WindowText;
     quint8 CharSet = 1;
     quint8 StyleBits = 0;
 
