@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -47,7 +48,9 @@ qint32 FromBits(quint32 bits)
 }
 
 // The section name of a line "[name]" (blanks around the brackets and the name
-// allowed), or nothing when the line is no section line.
+// allowed), or nothing when the line is no section line. The name ends at the first
+// ']': as with the system's profile functions, "[TrBars] ; display times" is the
+// section "TrBars".
 std::optional<QByteArray> SectionName(const QByteArray &line)
 {
     qsizetype begin = 0;
@@ -55,12 +58,10 @@ std::optional<QByteArray> SectionName(const QByteArray &line)
         ++begin;
     if (begin == line.size() || line.at(begin) != '[')
         return std::nullopt;
-    qsizetype end = line.size();
-    while (end > begin && IsBlank(line.at(end - 1)))
-        --end;
-    if (end - begin < 2 || line.at(end - 1) != ']')
+    const qsizetype close = line.indexOf(']', begin + 1);
+    if (close < 0)
         return std::nullopt;
-    return TrimBlanks(line.mid(begin + 1, end - begin - 2));
+    return TrimBlanks(line.mid(begin + 1, close - begin - 1));
 }
 
 // The key of a line "key=value", or nothing for comments and other lines.
@@ -153,7 +154,10 @@ IniFile::IniFile(const QString &path)
     }
     // A folder in the file's place cannot be set aside safely; the save fails on it.
     m_readFailed = failed && info.exists() && !info.isDir();
-    Parse(bytes);
+    IniText text = DecodeIniText(bytes);
+    m_encoding = text.encoding;
+    m_oddByte = std::move(text.oddByte);
+    Parse(text.body);
 }
 
 void IniFile::Parse(const QByteArray &bytes)
@@ -324,7 +328,7 @@ QByteArray IniFile::ToBytes() const
             bytes += EndBytes(section.lineEnds.at(i));
         }
     }
-    return bytes;
+    return EncodeIniText({m_encoding, bytes, m_oddByte});
 }
 
 void IniFile::SetAsideUnreadableFile() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "IniText.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -15,6 +17,9 @@ std::optional<qint32> ParseIniInteger(const QByteArray &text);
 // The settings file: read into memory, edited in place, written back in one atomic
 // step. Sections and keys match without regard to case; a new section goes to the
 // end of the file, a new key to the end of its section; every other line is kept.
+// A section name ends at its ']'; what follows on that line is kept and ignored. A
+// file in UTF-16 or with a UTF-8 byte-order mark is saved in the same form; its keys
+// and values read and write as UTF-8.
 class IniFile
 {
 public:
@@ -36,6 +41,7 @@ public:
     // held is never lost to a save; when that fails, nothing is written.
     void Save() const;
 
+    // The file's bytes as a save writes them.
     QByteArray ToBytes() const;
 
 private:
@@ -66,6 +72,8 @@ private:
     bool m_exists = false;
     mutable bool m_readFailed = false;   // cleared once Save has set the file aside
     QByteArray m_lineEnd = "\n";
+    IniEncoding m_encoding = IniEncoding::Bytes;
+    QByteArray m_oddByte;                 // see IniText
     std::vector<Section> m_sections;
     QHash<QByteArray, int> m_sectionIndex;   // lower-case name -> first section so named
 };

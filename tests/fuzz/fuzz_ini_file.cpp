@@ -1,5 +1,6 @@
 // Loads arbitrary bytes as a settings file and checks that saving it unchanged gives
-// the same bytes back (a last line without a line end gains the first line's), that
+// the same bytes back (a last line without a line end gains the first line's, in
+// UTF-16 too, and a byte-order mark stays), that
 // a save writes exactly what the file holds in memory, and that after writing back
 // every value read, and then the program's own keys, every value reads as expected,
 // both from memory and from the saved file.
@@ -8,6 +9,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 
 #include <cstdint>
 #include <cstdio>
@@ -54,6 +56,23 @@ QByteArray Trimmed(QByteArray text)
 using Key = std::pair<QByteArray, QByteArray>;
 using Values = std::map<Key, std::optional<QByteArray>>;
 
+// The file's text as UTF-8, for picking names out of it: UTF-16 behind its mark
+// decoded (unpaired surrogates do not matter here), a UTF-8 mark dropped.
+QByteArray TextOf(const QByteArray &bytes)
+{
+    const bool littleEndian = bytes.startsWith("\xFF\xFE");
+    if (littleEndian || bytes.startsWith("\xFE\xFF")) {
+        QString text;
+        for (qsizetype i = 2; i + 1 < bytes.size(); i += 2) {
+            const quint8 first = quint8(bytes.at(i));
+            const quint8 second = quint8(bytes.at(i + 1));
+            text += QChar(littleEndian ? char16_t(first | second << 8) : char16_t(first << 8 | second));
+        }
+        return text.toUtf8();
+    }
+    return bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+}
+
 // The program's keys, and the section and key names as a person would pick them out
 // of the text. A pair that the file does not really hold only reads as missing, so
 // this need not follow the reader's rules exactly.
@@ -64,12 +83,13 @@ Values ReadAll(const IniFile &ini, const QByteArray &bytes)
         values[{k.section, k.key}] = ini.ReadString(k.section, k.key);
     QByteArray section;
     bool inSection = false;
-    for (const QByteArray &rawLine : bytes.split('\n')) {
+    for (const QByteArray &rawLine : TextOf(bytes).split('\n')) {
         if (values.size() >= kMaxPairs)
             break;
         const QByteArray line = Trimmed(rawLine);
-        if (line.startsWith('[') && line.endsWith(']') && line.size() >= 2) {
-            section = Trimmed(line.mid(1, line.size() - 2));
+        const qsizetype close = line.indexOf(']');
+        if (line.startsWith('[') && close > 0) {
+            section = Trimmed(line.mid(1, close - 1));
             inSection = true;
             continue;
         }
@@ -154,13 +174,41 @@ void SaveOrDie(const IniFile &ini)
 }
 
 // The bytes an unchanged file saves as: the same, with a line end added to a last
-// line that has none, the kind the first line ends with.
-QByteArray UnchangedSave(const QByteArray &bytes)
+// line that has none, the kind the first line ends with. In a UTF-16 file (after its
+// mark) the lines are of 16-bit units, and a last odd byte stays last.
+QByteArray UnchangedBytes(const QByteArray &bytes)
 {
     if (bytes.isEmpty() || bytes.endsWith('\n'))
         return bytes;
     const qsizetype firstBreak = bytes.indexOf('\n');
     return bytes + (firstBreak > 0 && bytes.at(firstBreak - 1) == '\r' ? "\r\n" : "\n");
+}
+
+QByteArray UnchangedSave(const QByteArray &bytes)
+{
+    const bool littleEndian = bytes.startsWith("\xFF\xFE");
+    if (littleEndian || bytes.startsWith("\xFE\xFF")) {
+        const auto unit = [&](char16_t u) {
+            const char pair[2] = {char(littleEndian ? u & 0xFF : u >> 8),
+                                  char(littleEndian ? u >> 8 : u & 0xFF)};
+            return QByteArray(pair, 2);
+        };
+        const qsizetype end = 2 + (bytes.size() - 2) / 2 * 2;
+        const QByteArray units = bytes.mid(2, end - 2);
+        const QByteArray oddByte = bytes.mid(end);
+        if (units.isEmpty() || units.endsWith(unit(u'\n')))
+            return bytes;
+        qsizetype firstBreak = -1;
+        for (qsizetype i = 0; i < units.size() && firstBreak < 0; i += 2) {
+            if (units.mid(i, 2) == unit(u'\n'))
+                firstBreak = i;
+        }
+        const bool crLf = firstBreak > 0 && units.mid(firstBreak - 2, 2) == unit(u'\r');
+        return bytes.left(2) + units + (crLf ? unit(u'\r') : QByteArray()) + unit(u'\n') + oddByte;
+    }
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return bytes.left(3) + UnchangedBytes(bytes.mid(3));
+    return UnchangedBytes(bytes);
 }
 
 void RemoveWorkFolder()

@@ -166,8 +166,9 @@ TEST_F(CrashSafetyTest, KilledSavesLeaveTheOldFileOrTheNewOneWhole)
     ASSERT_NE(wordBytes[0], wordBytes[1]);
     ASSERT_TRUE(iniBytes[0].startsWith("; edited by hand\n[User]\nnote=keep me\n"));
 
-    // Kills spread over about three rounds of saving, so both contents come up.
-    const qint64 maxDelayMicros = std::min<qint64>(3 * roundMicros, 20000);
+    // Kills spread over about three rounds of saving, so both contents come up. A save
+    // waits for the disk (fsync), which takes tens of milliseconds on a busy machine.
+    const qint64 maxDelayMicros = std::min<qint64>(3 * roundMicros, 200000);
     QRandomGenerator random(20240611);
     const QRegularExpression leftoverName(QStringLiteral("^(kmnt\\.ini|kwords\\.rtf)\\..+$"));
     int killedInsideSave = 0;

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 namespace {
 
 class IniFileTest : public TempFolderTest
@@ -56,9 +59,86 @@ TEST_F(IniFileTest, LookupIgnoresCaseAndTakesTheFirstMatch)
     EXPECT_EQ(ini.ReadInteger("Fon", "BordCol", 32768), 32768);
     // Keys before the first section belong to none.
     EXPECT_EQ(ini.ReadString("", "orphan"), std::nullopt);
-    // A section line takes nothing but blanks after its bracket, so "Lng" is no
-    // key of "Forma" but one more line of "TrBars".
-    EXPECT_EQ(ini.ReadString("Forma", "Lng"), std::nullopt);
+    // A section name ends at its bracket; a comment after it does not matter.
+    EXPECT_EQ(ini.ReadString("Forma", "Lng"), QByteArray("2"));
+}
+
+QByteArray Utf16(const char16_t *text, bool bigEndian)
+{
+    QByteArray bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t *p = text; *p; ++p) {
+        const char high = char(*p >> 8);
+        const char low = char(*p & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
+// Files as text editors write them: each is read, written with the program's keys and
+// saved; the expected bytes show that nothing is duplicated and nothing else changes.
+TEST_F(IniFileTest, HandEditedFilesReadAndSaveInTheirOwnForm)
+{
+    struct Value
+    {
+        const char *section;
+        const char *key;
+        std::optional<QByteArray> text;
+    };
+    const struct
+    {
+        const char *what;
+        QByteArray file;
+        std::vector<Value> reads;
+        QByteArray saved;   // after TrBars1=3 and Forma/Lng=2
+    } cases[] = {
+        {"UTF-8 byte-order mark before the first section",
+         "\xEF\xBB\xBF[TrBars]\r\nTrBars1=7\r\nTrBars2=8\r\n",
+         {{"TrBars", "TrBars1", "7"}, {"TrBars", "TrBars2", "8"}},
+         "\xEF\xBB\xBF[TrBars]\r\nTrBars1=3\r\nTrBars2=8\r\n[Forma]\r\nLng=2\r\n"},
+        {"UTF-8 byte-order mark alone", "\xEF\xBB\xBF", {},
+         "\xEF\xBB\xBF[TrBars]\nTrBars1=3\n[Forma]\nLng=2\n"},
+        {"UTF-16 LE with comments in Cyrillic",
+         Utf16(u"; мои настройки\r\n[TrBars]\r\nTrBars1=7\r\n[Забытое]\r\nключ=значение\r\n", false),
+         {{"TrBars", "TrBars1", "7"}, {"Забытое", "ключ", "значение"}},
+         Utf16(u"; мои настройки\r\n[TrBars]\r\nTrBars1=3\r\n[Забытое]\r\nключ=значение\r\n"
+               u"[Forma]\r\nLng=2\r\n", false)},
+        {"UTF-16 BE, a section with a comment",
+         Utf16(u"[Forma] ; язык\nLng=1\ntop=5\n", true),
+         {{"Forma", "Lng", "1"}, {"Forma", "top", "5"}, {"TrBars", "TrBars1", std::nullopt}},
+         Utf16(u"[Forma] ; язык\nLng=2\ntop=5\n[TrBars]\nTrBars1=3\n", true)},
+        {"UTF-16 with a character beyond 16 bits, an unpaired surrogate and an odd last byte",
+         Utf16(u"[TrBars]\nTrBars1=1\nnote=\U0001F600\xD800x\n", false) + 'Z',
+         {{"TrBars", "note", "\xF0\x9F\x98\x80\xED\xA0\x80x"}},
+         Utf16(u"[TrBars]\nTrBars1=3\nnote=\U0001F600\xD800x\n[Forma]\nLng=2\n", false) + 'Z'},
+        {"UTF-16 byte-order mark alone", Utf16(u"", true), {},
+         Utf16(u"[TrBars]\nTrBars1=3\n[Forma]\nLng=2\n", true)},
+        {"comments after section names, kept as they are",
+         "[TrBars] ; display times\nTrBars1=7\n  [ forma ]x]\t\n; after\nLng=1\n[Forma\nLng=9\n",
+         {{"TrBars", "TrBars1", "7"}, {"Forma", "Lng", "1"}},
+         "[TrBars] ; display times\nTrBars1=3\n  [ forma ]x]\t\n; after\nLng=2\n[Forma\nLng=9\n"},
+        {"a UTF-16 mark inside the file is text", "[TrBars]\n\xFF\xFE\n", {},
+         "[TrBars]\n\xFF\xFE\nTrBars1=3\n[Forma]\nLng=2\n"},
+    };
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = WriteBytes("kmnt.ini", c.file);
+        {
+            IniFile ini(path);
+            EXPECT_EQ(ini.ToBytes(), c.file);
+            for (const Value &v : c.reads)
+                EXPECT_EQ(ini.ReadString(v.section, v.key), v.text) << v.key;
+            ini.WriteInteger("TrBars", "TrBars1", 3);
+            ini.WriteInteger("Forma", "Lng", 2);
+            ini.Save();
+        }
+        EXPECT_EQ(ReadBytes(path).toHex(' ').toStdString(), c.saved.toHex(' ').toStdString());
+        const IniFile reread(path);
+        EXPECT_EQ(reread.ReadInteger("TrBars", "TrBars1", 0), 3);
+        EXPECT_EQ(reread.ReadInteger("Forma", "Lng", 0), 2);
+        EXPECT_EQ(reread.ToBytes(), c.saved);
+    }
 }
 
 TEST_F(IniFileTest, FileWrittenFromNothingFollowsTheWritingOrder)

@@ -1,0 +1,54 @@
+// keminta-words convert into a full disk: the tool fails with the error and leaves
+// the target it was to replace as it was.
+
+#include "SmallDisk.h"
+
+#include <QDir>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ConvertFullDiskTest : public SmallDiskTest
+{
+};
+
+TEST_F(ConvertFullDiskTest, FailsWithTheReasonAndKeepsTheOldTarget)
+{
+    QByteArray input;
+    for (int i = 0; i < 300; ++i)
+        input += "word" + QByteArray::number(i) + "#перевод " + QByteArray::number(i) + '\n';
+    QTemporaryDir source;
+    ASSERT_TRUE(source.isValid());
+    const QString in = source.filePath("list.txt");
+    {
+        QFile file(in);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(input), input.size());
+    }
+
+    const QByteArray oldRtf = "{\\rtf1\\ansi old\\par\n}\n";
+    const QByteArray oldText = "old#старый\n";
+    Put("kwords.rtf", oldRtf);
+    Put("list.txt", oldText);
+    FillLeaving(PageBytes);
+
+    for (const auto &[name, old] : {std::pair{QStringLiteral("kwords.rtf"), oldRtf},
+                                    std::pair{QStringLiteral("list.txt"), oldText}}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString out = DiskPath(name);
+        QProcess tool;
+        tool.start(KEMINTA_WORDS_TOOL, {"convert", in, out});
+        ASSERT_TRUE(tool.waitForFinished(30000));
+        EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(tool.exitCode(), 1);
+        EXPECT_EQ(tool.readAllStandardError().toStdString(),
+                  ("Cannot create file \"" + QDir::toNativeSeparators(out)
+                   + "\". No space left on device\n").toStdString());
+        EXPECT_TRUE(Get(out) == old) << "holds " << Describe(Get(out));
+    }
+    EXPECT_EQ(Files(), "kwords.rtf list.txt");
+}
+
+} // namespace
