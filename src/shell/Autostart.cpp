@@ -1,10 +1,10 @@
 #include "Autostart.h"
 
 #include "AppError.h"
+#include "AtomicWrite.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace Autostart {
@@ -75,15 +75,10 @@ void Enable(const QString &executablePath)
         "X-GNOME-Autostart-enabled=true\n")
         .arg(kEntryName, ExecValue(executablePath));
 
-    QSaveFile file(path);
     const bool written = QDir().mkpath(QFileInfo(path).absolutePath())
-        && file.open(QIODevice::WriteOnly)
-        && file.write(entry.toUtf8()) >= 0
-        && file.commit();
-    if (!written) {
-        file.cancelWriting();
+        && WriteFileAtomically(path, entry.toUtf8(), nullptr);
+    if (!written)
         throw AppError(QStringLiteral("Failed to set data for '%1'").arg(kEntryName));
-    }
 }
 
 void Disable()
