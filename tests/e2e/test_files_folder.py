@@ -58,7 +58,8 @@ class FilesFolderTest(rig.DesktopTestCase):
 
         app.exit_through_tray_menu()
         self.assertEqual(app.wait(5), 0, app.output())
-        self.assertEqual(app.read("kwords.rtf.bak"), WORDS_RTF, "the stored list was not kept")
+        self.assertTrue(os.path.exists(app.file("kwords.rtf.bak")), "the stored list was overwritten unkept")
+        self.assertEqual(app.read("kwords.rtf.bak"), WORDS_RTF)
         self.assertNotIn(b"cat#", app.read("kwords.rtf"))
 
     def test_read_only_copy_starts_from_the_files_beside_it(self):
