@@ -184,7 +184,8 @@ private:
     std::unique_ptr<WordList> m_words;   // over RichEdit1's document
     bool m_wordsPending = true;
     // What kwords.rtf held when last read or written; none before the first load and
-    // after one that failed (the editor then does not hold the stored words).
+    // after a first load or an Open that failed (the editor then does not hold the
+    // stored words, which the next save keeps aside).
     std::optional<WordFileStamp> m_wordFileSeen;
     bool m_trayWasAvailable = false;
     bool m_exitRequested = false;         // the close under way comes from Exit

@@ -17,6 +17,7 @@ PORTABLE_INI = b"[TrBars]\nTrBars3=300\n[Forma]\nLng=1\n[Mine]\nkept=1\n"
 
 
 @rig.need_rig
+@unittest.skipUnless(os.geteuid() == 0, "read-only mounts and dropped capabilities need root")
 class FilesFolderTest(rig.DesktopTestCase):
 
     def setUp(self):
