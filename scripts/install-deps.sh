@@ -14,6 +14,8 @@ PACKAGES=(
   # headless rig for the windows and the end-to-end tests
   xvfb xauth openbox trayer xdotool x11-utils x11-xserver-utils imagemagick
   dbus dbus-x11 python3 python3-dbus python3-gi
+  # private mount namespaces and fewer capabilities (unshare, nsenter, setpriv, mount)
+  util-linux mount
   # real tray hosts of today's desktops (StatusNotifierItem), for the end-to-end tests
   lxqt-panel xfce4-panel xfconf
   # Qt's own texts (buttons, choosers) in the interface languages

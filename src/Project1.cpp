@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "ErrorBox.h"
 #include "SingleInstance.h"
+#include "TerminationSignals.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "WindowSystem.h"
@@ -12,16 +13,25 @@
 #include <QSystemTrayIcon>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace {
 
+// What the end of a session may do besides saving.
+struct SessionEnd
+{
+    bool mayAsk = false;        // a notice may wait for the user's OK
+    bool mayShowError = false;  // an error may be shown in a box
+    std::function<void()> answered = [] {};   // after a notice was answered
+};
+
 // The end of the session keeps what the user set since the last Hide: the settings, and
 // the word list once it has been loaded (before that the editor is not the list).
-void SaveForSessionEnd(TForm1 &form1, QSessionManager &manager)
+// What cannot be shown goes to standard error.
+void SaveForSessionEnd(TForm1 &form1, const SessionEnd &end)
 {
-    manager.setRestartHint(QSessionManager::RestartNever);
     QString failure;
     std::optional<QString> notice;
     try {
@@ -35,16 +45,16 @@ void SaveForSessionEnd(TForm1 &form1, QSessionManager &manager)
     }
     if (notice) {
         // The session waits for an answer only when it allows one.
-        if (manager.allowsInteraction()) {
+        if (end.mayAsk) {
             Dialogs::Inform(&form1, *notice);
-            manager.release();
+            end.answered();
         } else {
             qWarning("%s", qPrintable(*notice));
         }
     }
     if (failure.isEmpty())
         return;
-    if (manager.allowsErrorInteraction())
+    if (end.mayShowError)
         ShowErrorBox(failure);
     else
         qWarning("%s", qPrintable(ErrorBoxText(failure)));
@@ -83,7 +93,24 @@ int main(int argc, char **argv)
             form1->RestoreItemClick();
     });
     QObject::connect(&app, &QGuiApplication::commitDataRequest, form1.get(),
-        [&form1](QSessionManager &manager) { SaveForSessionEnd(*form1, manager); });
+        [&form1](QSessionManager &manager) {
+            manager.setRestartHint(QSessionManager::RestartNever);
+            SaveForSessionEnd(*form1, {manager.allowsInteraction(), manager.allowsErrorInteraction(),
+                                       [&manager] { manager.release(); }});
+        });
+    // A logout without a session manager, a service stop or Ctrl+C: the same save, and
+    // the end, without a box that nobody may be there to answer.
+    std::unique_ptr<TerminationSignals> terminationSignals;
+    RunReportingErrors([&] { terminationSignals = std::make_unique<TerminationSignals>(); });
+    if (terminationSignals) {
+        QObject::connect(terminationSignals.get(), &TerminationSignals::Received, form1.get(),
+            [&form1] {
+                SaveForSessionEnd(*form1, {});
+                form1->RemoveTrayIcon();
+                // Every window goes with the program: none is asked to close first.
+                QCoreApplication::exit(0);
+            }, Qt::SingleShotConnection);
+    }
 
     form2->show();
     form1->show();

@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "AppError.h"
+#include "AtomicWrite.h"
 #include "Autostart.h"
 #include "Dialogs.h"
 #include "ErrorBox.h"
@@ -34,8 +35,10 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
-QString g_programDirOverride;
+std::optional<FilesLocation> g_filesOverride;
 
 const QString WordFileName = QStringLiteral("kwords.rtf");
 const QString IniFileName = QStringLiteral("kmnt.ini");
@@ -123,16 +126,27 @@ QIcon ApplicationIcon()
 }
 } // namespace
 
-void TForm1::SetProgramDirOverride(const QString &dir)
+void TForm1::SetProgramDirOverride(const QString &dir, const QString &seedDir)
 {
-    g_programDirOverride = dir;
-    if (!g_programDirOverride.isEmpty() && !g_programDirOverride.endsWith(QLatin1Char('/')))
-        g_programDirOverride += QLatin1Char('/');
+    const auto withSlash = [](QString folder) {
+        if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
+            folder += QLatin1Char('/');
+        return folder;
+    };
+    if (dir.isEmpty())
+        g_filesOverride.reset();
+    else
+        g_filesOverride = FilesLocation{withSlash(dir), withSlash(seedDir)};
+}
+
+const FilesLocation &TForm1::Files()
+{
+    return g_filesOverride ? *g_filesOverride : ProgramFiles();
 }
 
 QString TForm1::FilesDir()
 {
-    return g_programDirOverride.isEmpty() ? ProgramDir() : g_programDirOverride;
+    return Files().dir;
 }
 
 QString TForm1::WordFilePath() const
@@ -143,6 +157,16 @@ QString TForm1::WordFilePath() const
 QString TForm1::IniFilePath() const
 {
     return FilesDir() + IniFileName;
+}
+
+QString TForm1::WordFileReadPath() const
+{
+    return Files().ReadPath(WordFileName);
+}
+
+QString TForm1::IniReadPath() const
+{
+    return Files().ReadPath(IniFileName);
 }
 
 TForm1::TForm1(QWidget *parent)
@@ -184,6 +208,8 @@ TForm1::TForm1(QWidget *parent)
     ComboBox3->setCurrentIndex(0);
     ComboBox4->setCurrentIndex(0);
     m_clearPrompt = QStringLiteral("Очистить список слов?");
+
+    qApp->installEventFilter(this);
 }
 
 TForm1::~TForm1() = default;
@@ -310,7 +336,18 @@ bool TForm1::IsRussian() const
 void TForm1::saveIni()
 {
     Q_ASSERT(m_card);
-    IniFile ini(IniFilePath());
+    const QString path = IniFilePath();
+    const QString startingContent = IniReadPath();
+    if (startingContent != path) {
+        // The first save of a read-only portable copy: what its file holds beyond our
+        // keys goes along into the configuration folder.
+        const IniFile seed(startingContent);
+        if (!seed.ReadFailed()
+            && !WriteFileAtomically(path, seed.ToBytes(), nullptr))
+            throw AppError(QStringLiteral("Unable to write to ")
+                           + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+    }
+    IniFile ini(path);
     ini.WriteInteger("TrBars", "TrBars1", TrackBar1->value());
     ini.WriteInteger("TrBars", "TrBars2", TrackBar2->value());
     ini.WriteInteger("TrBars", "TrBars3", TrackBar3->value());
@@ -348,7 +385,7 @@ void TForm1::saveIni()
 void TForm1::FirstLoad()
 {
     m_wordsPending = false;
-    const QString path = WordFilePath();
+    const QString path = WordFileReadPath();
     if (!QFileInfo::exists(path)) {
         m_wordFileSeen = WordFileStamp::Absent();   // nothing stored that a save could overwrite
         return;
@@ -357,20 +394,23 @@ void TForm1::FirstLoad()
     try {
         LoadWordFile(path);
     } catch (const AppError &error) {
-        QString text = error.Message();
-        if (!text.endsWith(QLatin1Char('.')))
-            text += QLatin1Char('.');
-        text += QStringLiteral(" The file will be kept as %1 before the next save.")
-                    .arg(WordFileName + BackupSuffix);
-        throw AppError(text);
+        throw AppError(WithKeptAsideNote(error.Message(), QStringLiteral("The file")));
     }
+}
+
+QString TForm1::WithKeptAsideNote(QString message, const QString &whatIsKept)
+{
+    if (!message.endsWith(QLatin1Char('.')))
+        message += QLatin1Char('.');
+    return message + QStringLiteral(" %1 will be kept as %2 before the next save.")
+                         .arg(whatIsKept, WordFileName + BackupSuffix);
 }
 
 // Into the emptied editor; remembers what kwords.rtf held when that is the file read.
 void TForm1::LoadWordFile(const QString &path)
 {
     const bool isWordFile =
-        QFileInfo(path).canonicalFilePath() == QFileInfo(WordFilePath()).canonicalFilePath();
+        QFileInfo(path).canonicalFilePath() == QFileInfo(WordFileReadPath()).canonicalFilePath();
     WordFileStamp::Builder stamp;
     m_words->SetText(ReadWordFileText(path, [&](QByteArrayView bytes) {
         if (isWordFile)
@@ -432,7 +472,17 @@ void TForm1::Button2Click()
         return;
     m_lastOpenFile = *file;
     m_words->Clear();
-    LoadWordFile(*file);
+    try {
+        LoadWordFile(*file);
+    } catch (const AppError &error) {
+        // The emptied editor is no longer the stored list: a save must not put it in the
+        // stored list's place before a copy of that list is kept.
+        if (!QFileInfo::exists(WordFilePath()) || !m_wordFileSeen)
+            throw;
+        m_wordFileSeen.reset();
+        throw AppError(WithKeptAsideNote(error.Message(), QStringLiteral("The word list ")
+                                                              + WordFileName));
+    }
 }
 
 void TForm1::Button3Click()
@@ -576,6 +626,7 @@ void TForm1::RestoreItemClick()
 void TForm1::FileExitItem1Click()
 {
     RemoveTrayIcon();
+    m_exitRequested = true;
     close();
 }
 
@@ -591,13 +642,32 @@ void TForm1::FormClose()
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
+    event->ignore();
+    if (m_applicationQuitting) {
+        // The session ends (or the program already does): what is to be saved was saved
+        // when the session asked for it.
+        event->accept();
+        return;
+    }
+    if (!std::exchange(m_exitRequested, false) && !qApp->isSavingSession()) {
+        // The window manager's close button: a tray program hides, it does not end.
+        RunReportingErrors([this] { HideItemClick(); });
+        return;
+    }
     try {
         FormClose();
     } catch (const AppError &error) {
-        // A failed save keeps the program running, so nothing more is lost.
-        event->ignore();
+        if (!std::exchange(m_exitFailed, true)) {
+            // The program stays, and stays reachable, so nothing more is lost.
+            AddTrayIcon();
+            RestoreItemClick();
+            ShowErrorBox(error.Message());
+            return;
+        }
+        // Exit asked again: the error says what is not saved, then the program ends.
         ShowErrorBox(error.Message());
-        return;
+        ScreenSaver::Instance().SetActive(true);
+        RemoveTrayIcon();
     }
     event->accept();
     QApplication::quit();   // the card is still visible, so the last-window rule would not end it
@@ -606,6 +676,11 @@ void TForm1::closeEvent(QCloseEvent *event)
 void TForm1::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized)) {
+        // Window managers that ignore the fixed size offer maximise all the same.
+        setWindowState(windowState() & ~Qt::WindowMaximized);
+        return;
+    }
     if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
         setWindowState(windowState() & ~Qt::WindowMinimized);
         // After the window manager has finished minimising; errors reach the error box.
@@ -622,6 +697,13 @@ void TForm1::showEvent(QShowEvent *event)
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == qApp) {
+        // The application's quit (the session manager's end of the session among others)
+        // closes every window; this one must then close, not hide.
+        if (event->type() == QEvent::Quit)
+            m_applicationQuitting = true;
+        return false;
+    }
     if (watched == TabSheet2 && event->type() == QEvent::Resize) {
         // Anchored on all four sides: the editor grows and shrinks with the page, which
         // follows the page control.

@@ -2,6 +2,7 @@
 
 #include "CardHost.h"
 #include "FontSpec.h"
+#include "ProgramDir.h"
 #include "Unit1WordFile.h"
 #include "WordList.h"
 
@@ -34,10 +35,12 @@ public:
     explicit TForm1(QWidget *parent = nullptr);   // FormCreate
     ~TForm1() override;
 
-    // The folder of both files: ProgramDir(), or the folder a test set (tests only;
-    // an empty string returns to ProgramDir()). Read at every use, with a trailing '/'.
-    static void SetProgramDirOverride(const QString &dir);
-    static QString FilesDir();
+    // Where both files are: as decided at start-up (ProgramFiles()), or the folder a
+    // test set, with the folder whose files start it when it has none (tests only; an
+    // empty dir returns to ProgramFiles()).
+    static void SetProgramDirOverride(const QString &dir, const QString &seedDir = QString());
+    static const FilesLocation &Files();
+    static QString FilesDir();   // Files().dir, with a trailing '/'
 
     // Set by the card window while it is created.
     void SetCard(TForm2 *card) { m_card = card; }
@@ -55,8 +58,12 @@ public:
     bool WordsPending() const { return m_wordsPending; }
     // The first load read the file, or there was none: saving cannot lose stored words.
     bool WordsLoadedOk() const { return m_wordFileSeen.has_value(); }
-    QString WordFilePath() const;   // ProgramDir + "kwords.rtf"
-    QString IniFilePath() const;    // ProgramDir + "kmnt.ini"
+    QString WordFilePath() const;   // ProgramDir + "kwords.rtf", where it is written
+    QString IniFilePath() const;    // ProgramDir + "kmnt.ini", where it is written
+    // What to read: the same files, or those beside a read-only program while the
+    // configuration folder has none yet.
+    QString WordFileReadPath() const;
+    QString IniReadPath() const;
     QString ClearPrompt() const { return m_clearPrompt; }
 
     // Settings file, word list file (first load, editor commands), languages, info links.
@@ -169,15 +176,21 @@ private:
     void BuildInfoPage();
     void BuildMenusAndTray();
     void LoadWordFile(const QString &path);
+    // The error of a failed load, telling that the stored list will be kept aside.
+    static QString WithKeptAsideNote(QString message, const QString &whatIsKept);
     void TrayActivated(int reason);
 
     TForm2 *m_card = nullptr;
     std::unique_ptr<WordList> m_words;   // over RichEdit1's document
     bool m_wordsPending = true;
     // What kwords.rtf held when last read or written; none before the first load and
-    // after one that failed (the editor then does not hold the stored words).
+    // after a first load or an Open that failed (the editor then does not hold the
+    // stored words, which the next save keeps aside).
     std::optional<WordFileStamp> m_wordFileSeen;
     bool m_trayWasAvailable = false;
+    bool m_exitRequested = false;         // the close under way comes from Exit
+    bool m_exitFailed = false;            // an Exit's save failed: the next Exit ends regardless
+    bool m_applicationQuitting = false;   // the application's quit closes the windows
     QString m_clearPrompt;
     FontSpec m_termFont;
     FontSpec m_translFont;

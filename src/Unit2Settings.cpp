@@ -38,7 +38,7 @@ void TForm2::LoadSettings()
 {
     m_engine.Restart(quint32(QDateTime::currentMSecsSinceEpoch()));
 
-    const IniFile ini(m_form1.IniFilePath());
+    const IniFile ini(m_form1.IniReadPath());
     // A file that could not be read holds no settings we know of: start as without one
     // (the next save keeps it aside first).
     if (!ini.Exists() || ini.ReadFailed())

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
@@ -31,19 +32,41 @@ QString ExecutablePath()
     return QCoreApplication::applicationFilePath();
 }
 
-QString ProgramDir()
+QString FilesLocation::ReadPath(const QString &name) const
 {
-    return ProgramDirFor(QCoreApplication::applicationDirPath());
+    const QString own = dir + name;
+    if (seedDir.isEmpty() || QFileInfo::exists(own))
+        return own;
+    const QString seed = seedDir + name;
+    return QFileInfo::exists(seed) ? seed : own;
 }
 
-QString ProgramDirFor(const QString &executableDir)
+FilesLocation FilesLocationFor(const QString &executableDir)
 {
+    // Both files are replaced through a temporary file beside them, so a folder that
+    // takes a new file takes both.
     if (CanCreateFileIn(executableDir))
-        return WithSlash(executableDir);
+        return {WithSlash(executableDir), QString()};
 
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     const QString dir = QDir(config).filePath(QStringLiteral("Keminta"));
     // A folder that cannot be made shows up as the first write's error, which names it.
     QDir().mkpath(dir);
-    return WithSlash(dir);
+    return {WithSlash(dir), executableDir.isEmpty() ? QString() : WithSlash(executableDir)};
+}
+
+const FilesLocation &ProgramFiles()
+{
+    static const FilesLocation location = FilesLocationFor(QCoreApplication::applicationDirPath());
+    return location;
+}
+
+QString ProgramDir()
+{
+    return ProgramFiles().dir;
+}
+
+QString ProgramDirFor(const QString &executableDir)
+{
+    return FilesLocationFor(executableDir).dir;
 }

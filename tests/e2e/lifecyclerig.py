@@ -1,0 +1,63 @@
+"""Rig additions of the lifecycle tests: the program started through a wrapper command
+(its own mount namespace, fewer capabilities), and a setting and a word changed since
+the last Hide."""
+
+import os
+import shlex
+import subprocess
+import time
+
+import kemintarig as rig
+
+
+class WrappedKeminta(rig.Keminta):
+    """A run of the copied binary started through a command prefix."""
+
+    def __init__(self, desktop, folder, prefix):
+        super().__init__(desktop, folder)
+        self.prefix = prefix
+
+    def start(self):
+        desktop = self.desktop
+        self.log_path = desktop.path("log-keminta-%d-%d.txt" % (desktop.app_count, time.monotonic_ns()))
+        log = open(self.log_path, "wb")
+        desktop.logs.append(log)
+        self.process = subprocess.Popen(self.prefix + [os.path.join(self.folder, "keminta")],
+                                        cwd=desktop.root, stdout=log, stderr=log, env=desktop.env)
+        return self
+
+
+def in_own_mounts(read_only_folder=None):
+    """A prefix that runs the program in a private mount namespace, where the given
+    folder is mounted read-only (root ignores permission bits, not a read-only mount)."""
+    script = 'exec "$0"'
+    if read_only_folder:
+        folder = shlex.quote(read_only_folder)
+        script = "mount --bind {0} {0} && mount -o remount,bind,ro {0} && ".format(folder) + script
+    return ["unshare", "-m", "sh", "-c", script]
+
+
+def make_read_only(pid, folder):
+    """Mounts the folder read-only in the mount namespace of a running program."""
+    subprocess.run(["nsenter", "-t", str(pid), "-m", "sh", "-c",
+                    'mount --bind "$0" "$0" && mount -o remount,bind,ro "$0"', folder], check=True)
+
+
+def without_file_permission_override():
+    """A prefix that takes from root the right to read files whatever their permissions."""
+    return ["setpriv", "--bounding-set", "-dac_override,-dac_read_search", "--inh-caps", "-all"]
+
+
+def set_term_seconds_to_ten(app):
+    """On the restored settings window: the term time's track bar to its end."""
+    app.open_settings_page()
+    app.click_on_page(64, 36)   # the handle, at the start of the bar after a first start
+    time.sleep(0.2)
+    app.desktop.key("End")
+
+
+def type_into_editor(app, text):
+    app.click_in_settings(*rig.EDITOR_TAB)
+    time.sleep(0.3)
+    app.click_on_page(100, 100)
+    app.desktop.tool(["xdotool", "type", "--delay", "30", text])

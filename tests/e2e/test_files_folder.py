@@ -1,0 +1,111 @@
+"""Where the real program keeps its files and what it does not lose: a failed Open
+followed by Exit keeps the stored list aside, a read-only portable copy starts from the
+files beside it and saves to the configuration folder, and a program folder that turns
+read-only while the program runs gives an error, not files in another folder."""
+
+import os
+import shutil
+import time
+import unittest
+
+import kemintarig as rig
+import lifecyclerig
+
+WORDS_RTF = b"{\\rtf1\\ansi cat#\\u1082?\\u1086?\\u1096?\\u1082?\\u1072?\\par dog#dog\\par}"
+# Settings of a portable copy, with a line of the user's own that a save keeps.
+PORTABLE_INI = b"[TrBars]\nTrBars3=300\n[Forma]\nLng=1\n[Mine]\nkept=1\n"
+
+
+@rig.need_rig
+@unittest.skipUnless(os.geteuid() == 0, "read-only mounts and dropped capabilities need root")
+class FilesFolderTest(rig.DesktopTestCase):
+
+    def setUp(self):
+        super().setUp()
+        self.config = self.desktop.path("config", "Keminta")
+        shutil.rmtree(self.config, ignore_errors=True)
+
+    def launch_wrapped(self, folder, prefix):
+        app = lifecyclerig.WrappedKeminta(self.desktop, folder, prefix).start()
+        self.apps.append(app)
+        self.assertTrue(app.wait_started(), "the card did not appear:\n" + app.output())
+        return app
+
+    def dismiss(self, app, box):
+        self.desktop.tool(["xdotool", "windowactivate", "--sync", str(box.id)], check=False)
+        self.desktop.key("Return")
+        self.assertTrue(rig.wait_for(lambda: not app.error_box(), 3), "the box did not close")
+
+    def test_failed_open_then_exit_keeps_the_list_as_bak(self):
+        folder = self.desktop.new_app_folder({"kwords.rtf": WORDS_RTF, "unreadable.txt": "a#b\n"})
+        os.chmod(os.path.join(folder, "unreadable.txt"), 0)
+        app = self.launch_wrapped(folder, lifecyclerig.without_file_permission_override())
+        self.wait_first_tick(app)
+        self.assertTrue(rig.wait_idle(app.pid))
+        self.assertTrue(app.restore_by_double_click())
+
+        app.click_in_settings(*rig.EDITOR_TAB)
+        time.sleep(0.3)
+        app.click_on_page(263 + 38, 8 + 12)   # Open
+        chooser = rig.wait_for(lambda: [w for w in app._top_windows("_NET_WM_WINDOW_TYPE_DIALOG")
+                                        if w.name != "keminta"], 5)
+        self.assertTrue(chooser, "the file chooser did not open")
+        self.desktop.tool(["xdotool", "windowactivate", "--sync", str(chooser[0].id)], check=False)
+        self.desktop.tool(["xdotool", "type", "--delay", "20", os.path.join(folder, "unreadable.txt")])
+        self.desktop.key("Return")
+        box = rig.wait_for(app.error_box, 5)
+        self.assertTrue(box, "opening an unreadable file gave no error:\n" + app.output())
+        self.dismiss(app, box)
+
+        app.exit_through_tray_menu()
+        self.assertEqual(app.wait(5), 0, app.output())
+        self.assertTrue(os.path.exists(app.file("kwords.rtf.bak")), "the stored list was overwritten unkept")
+        self.assertEqual(app.read("kwords.rtf.bak"), WORDS_RTF)
+        self.assertNotIn(b"cat#", app.read("kwords.rtf"))
+
+    def test_read_only_copy_starts_from_the_files_beside_it(self):
+        folder = self.desktop.new_app_folder({"kwords.rtf": WORDS_RTF, "kmnt.ini": PORTABLE_INI})
+        app = self.launch_wrapped(folder, lifecyclerig.in_own_mounts(read_only_folder=folder))
+        self.assertEqual(app.card().width, 300, "the settings beside the program were not read")
+        self.assertTrue(rig.wait_for(lambda: os.path.exists(os.path.join(self.config, "kmnt.ini"))
+                                     and not app.settings_visible(), 10), app.output())
+        saved = rig.ini_values(os.path.join(self.config, "kmnt.ini"))
+        self.assertEqual(saved[("trbars", "trbars3")], "300")
+        self.assertEqual(saved[("forma", "lng")], "1")
+        self.assertEqual(saved[("mine", "kept")], "1")
+
+        self.assertTrue(rig.wait_idle(app.pid))
+        self.assertTrue(app.restore_by_double_click())
+        self.desktop.tool(["xdotool", "windowminimize", str(app.settings_window().id)])
+        self.assertTrue(rig.wait_for(lambda: os.path.exists(os.path.join(self.config, "kwords.rtf")), 5),
+                        "Hide did not save the word list in the configuration folder")
+        with open(os.path.join(self.config, "kwords.rtf"), "rb") as words:
+            saved_words = words.read()
+        self.assertIn(b"cat#", saved_words)
+        self.assertIn(b"dog#", saved_words)
+        self.assertIsNone(app.error_box())
+        self.assertEqual(app.read("kmnt.ini"), PORTABLE_INI)
+        self.assertEqual(app.read("kwords.rtf"), WORDS_RTF)
+
+    def test_folder_that_turns_read_only_gives_an_error_and_no_other_folder(self):
+        folder = self.desktop.new_app_folder({"kwords.rtf": WORDS_RTF})
+        app = self.launch_wrapped(folder, lifecyclerig.in_own_mounts())
+        self.wait_first_tick(app)
+        self.assertTrue(rig.wait_idle(app.pid))
+        settings_before = app.read("kmnt.ini")
+        lifecyclerig.make_read_only(app.pid, folder)
+
+        self.assertTrue(app.restore_by_double_click())
+        self.desktop.tool(["xdotool", "windowminimize", str(app.settings_window().id)])
+        box = rig.wait_for(app.error_box, 5)
+        self.assertTrue(box, "a save into the read-only folder reported nothing")
+        self.dismiss(app, box)
+        self.assertTrue(app.settings_visible(), "Hide went on after its save failed")
+        self.assertFalse(os.path.exists(self.config) and os.listdir(self.config),
+                         "the files moved to the configuration folder")
+        self.assertEqual(app.read("kmnt.ini"), settings_before)
+        self.assertEqual(app.read("kwords.rtf"), WORDS_RTF)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

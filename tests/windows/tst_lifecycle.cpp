@@ -1,0 +1,319 @@
+// How the settings window keeps the user's files through the ways a run goes wrong or
+// ends: a failed Open, a read-only program folder, the window manager's close and
+// maximise buttons, an Exit whose save fails.
+#include "AppError.h"
+#include "Dialogs.h"
+#include "ErrorBox.h"
+#include "IniFile.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "WordListFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QSlider>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+class TestLifecycle : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void failedOpenKeepsStoredListAside_data();
+    void failedOpenKeepsStoredListAside();
+    void clearedListSavesWithoutCopy();
+    void readOnlyCopyStartsFromFilesBesideIt();
+    void ownFilesWinOverThoseBesideTheProgram();
+    void windowManagerCloseHides();
+    void windowManagerCloseWithFailingSaveStays();
+    void applicationQuitCloses();
+    void maximiseDoesNothing();
+    void failedExitStaysReachableAndSecondExitEnds();
+
+private:
+    void Create();
+    QString FilePath(const QString &name) const { return m_dir->filePath(name); }
+    static void Write(const QString &path, const QByteArray &bytes);
+    static QByteArray Read(const QString &path);
+
+    QTemporaryDir m_config;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QTemporaryDir> m_beside;   // a read-only program's folder
+    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<TForm2> m_card;
+    QStringList m_errors;
+};
+
+void TestLifecycle::initTestCase()
+{
+    QVERIFY(m_config.isValid());
+    qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+    qputenv("HOME", m_config.path().toLocal8Bit());
+    Dialogs::SetScripted(true);
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.core.qobject.connect.warning=false"));
+    SetErrorBoxSink([this](const QString &message) { m_errors.append(message); });
+}
+
+void TestLifecycle::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_beside = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid() && m_beside->isValid());
+    TForm1::SetProgramDirOverride(m_dir->path());
+    m_errors.clear();
+    Dialogs::ClearQueuedAnswers();
+}
+
+void TestLifecycle::Create()
+{
+    m_form = std::make_unique<TForm1>();
+    m_card = std::make_unique<TForm2>(*m_form);
+    m_card->Timer1->stop();   // ticks run only when a test asks for them
+}
+
+void TestLifecycle::cleanup()
+{
+    QCOMPARE(Dialogs::QueuedAnswers(), 0);
+    QCOMPARE(Dialogs::TakeInformed(), QStringList());
+    m_card.reset();
+    m_form.reset();
+    TForm1::SetProgramDirOverride(QString());
+    m_dir.reset();
+    m_beside.reset();
+}
+
+void TestLifecycle::Write(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray TestLifecycle::Read(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+namespace {
+enum class SaveBy { Button, Hide, Exit };
+const QByteArray StoredList = "{\\rtf1 cat#\\u1082?\\u1086?\\u1096?\\u1082?\\u1072?\\par dog#dog\\par}";
+} // namespace
+
+void TestLifecycle::failedOpenKeepsStoredListAside_data()
+{
+    QTest::addColumn<int>("saveBy");
+    QTest::newRow("save button") << int(SaveBy::Button);
+    QTest::newRow("hide") << int(SaveBy::Hide);
+    QTest::newRow("exit") << int(SaveBy::Exit);
+}
+
+void TestLifecycle::failedOpenKeepsStoredListAside()
+{
+    QFETCH(int, saveBy);
+    Write(FilePath(QStringLiteral("kwords.rtf")), StoredList);
+    Create();
+    m_form->show();
+    m_form->FirstLoad();
+    QCOMPARE(m_form->Words().Count(), 2);
+
+    // A file that cannot be read (a folder in its place): the editor is left empty.
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("other.rtf")));
+    Dialogs::SetNextOpenFile(FilePath(QStringLiteral("other.rtf")));
+    try {
+        m_form->Button2Click();
+        QFAIL("no error");
+    } catch (const AppError &error) {
+        const QString other = QDir::toNativeSeparators(FilePath(QStringLiteral("other.rtf")));
+        QVERIFY2(error.Message().startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(other)),
+                 qPrintable(error.Message()));
+        // Told once, here.
+        QVERIFY2(error.Message().endsWith(QStringLiteral(
+                     ". The word list kwords.rtf will be kept as kwords.rtf.bak before the next save.")),
+                 qPrintable(error.Message()));
+    }
+    QVERIFY(m_form->Words().Empty());
+
+    switch (SaveBy(saveBy)) {
+    case SaveBy::Button:
+        m_form->Button1Click();
+        break;
+    case SaveBy::Hide:
+        m_form->HideItemClick();
+        break;
+    case SaveBy::Exit:
+        m_form->N1->trigger();
+        QVERIFY(!m_form->isVisible());
+        break;
+    }
+    QVERIFY(m_errors.isEmpty());
+    QCOMPARE(Read(FilePath(QStringLiteral("kwords.rtf.bak"))), StoredList);
+    QVERIFY(ReadWordFile(FilePath(QStringLiteral("kwords.rtf"))).join(QString()).isEmpty());
+
+    // The next save finds the file as this program left it: the copy stays as it is.
+    m_form->Words().SetLines({QStringLiteral("typed#later")});
+    m_form->Button1Click();
+    QCOMPARE(Read(FilePath(QStringLiteral("kwords.rtf.bak"))), StoredList);
+    QCOMPARE(ReadWordFile(FilePath(QStringLiteral("kwords.rtf"))), QStringList{QStringLiteral("typed#later")});
+}
+
+void TestLifecycle::clearedListSavesWithoutCopy()
+{
+    Write(FilePath(QStringLiteral("kwords.rtf")), StoredList);
+    Create();
+    m_form->FirstLoad();
+    Dialogs::SetNextAnswer(true);
+    m_form->Button3Click();
+    m_form->HideItemClick();
+    QVERIFY(ReadWordFile(FilePath(QStringLiteral("kwords.rtf"))).join(QString()).isEmpty());
+    QVERIFY(!QFile::exists(FilePath(QStringLiteral("kwords.rtf.bak"))));
+
+    // A failed Open without a stored list has nothing to keep and says nothing of it.
+    QVERIFY(QFile::remove(FilePath(QStringLiteral("kwords.rtf"))));
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("other.rtf")));
+    Dialogs::SetNextOpenFile(FilePath(QStringLiteral("other.rtf")));
+    try {
+        m_form->Button2Click();
+        QFAIL("no error");
+    } catch (const AppError &error) {
+        QVERIFY2(!error.Message().contains(QStringLiteral("kwords.rtf.bak")), qPrintable(error.Message()));
+    }
+    m_form->Button1Click();
+    QVERIFY(!QFile::exists(FilePath(QStringLiteral("kwords.rtf.bak"))));
+}
+
+void TestLifecycle::readOnlyCopyStartsFromFilesBesideIt()
+{
+    const QString iniBeside = m_beside->filePath(QStringLiteral("kmnt.ini"));
+    const QString wordsBeside = m_beside->filePath(QStringLiteral("kwords.rtf"));
+    const QByteArray ini = "; mine\n[TrBars]\nTrBars3=300\n[Mine]\nkept=1\n";
+    Write(iniBeside, ini);
+    Write(wordsBeside, StoredList);
+    TForm1::SetProgramDirOverride(m_dir->path(), m_beside->path());
+    Create();
+    QCOMPARE(m_form->TrackBar3->value(), 300);
+    m_form->FirstLoad();
+    QCOMPARE(m_form->Words().Count(), 2);
+
+    m_form->TrackBar1->setValue(7);
+    m_form->HideItemClick();
+    // Saved in the configuration folder, with what the file beside the program held.
+    const IniFile saved(FilePath(QStringLiteral("kmnt.ini")));
+    QCOMPARE(saved.ReadInteger("TrBars", "TrBars3", 0), 300);
+    QCOMPARE(saved.ReadInteger("TrBars", "TrBars1", 0), 7);
+    QCOMPARE(saved.ReadInteger("Mine", "kept", 0), 1);
+    QVERIFY(saved.ToBytes().startsWith("; mine\n"));
+    QCOMPARE(ReadWordFile(FilePath(QStringLiteral("kwords.rtf"))).size(), 2);
+    QVERIFY(!QFile::exists(FilePath(QStringLiteral("kwords.rtf.bak"))));
+    // The read-only folder is never written.
+    QCOMPARE(Read(iniBeside), ini);
+    QCOMPARE(Read(wordsBeside), StoredList);
+    QCOMPARE(QDir(m_beside->path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    QVERIFY(m_errors.isEmpty());
+}
+
+void TestLifecycle::ownFilesWinOverThoseBesideTheProgram()
+{
+    Write(m_beside->filePath(QStringLiteral("kmnt.ini")), "[TrBars]\nTrBars3=300\n");
+    Write(m_beside->filePath(QStringLiteral("kwords.rtf")), StoredList);
+    Write(FilePath(QStringLiteral("kmnt.ini")), "[TrBars]\nTrBars3=500\n");
+    Write(FilePath(QStringLiteral("kwords.rtf")), "{\\rtf1 own#list\\par}");
+    TForm1::SetProgramDirOverride(m_dir->path(), m_beside->path());
+    Create();
+    QCOMPARE(m_form->TrackBar3->value(), 500);
+    m_form->FirstLoad();
+    QCOMPARE(m_form->Words().Lines(), QStringList{QStringLiteral("own#list")});
+    m_form->HideItemClick();
+    QVERIFY(!QFile::exists(FilePath(QStringLiteral("kwords.rtf.bak"))));
+}
+
+void TestLifecycle::windowManagerCloseHides()
+{
+    Create();
+    m_form->show();
+    m_form->FirstLoad();
+    m_form->Words().SetLines({QStringLiteral("typed#before close")});
+    QVERIFY(!m_form->close());
+    QVERIFY(!m_form->isVisible());
+    QVERIFY(m_form->TrayIcon->isVisible());
+    QVERIFY(QFile::exists(FilePath(QStringLiteral("kmnt.ini"))));
+    QCOMPARE(ReadWordFile(FilePath(QStringLiteral("kwords.rtf"))),
+             QStringList{QStringLiteral("typed#before close")});
+
+    // Exit still ends: the window closes for good.
+    m_form->RestoreItemClick();
+    m_form->N1->trigger();
+    QVERIFY(!m_form->isVisible());
+    QVERIFY(!m_form->TrayIcon->isVisible());
+    QVERIFY(m_errors.isEmpty());
+}
+
+void TestLifecycle::windowManagerCloseWithFailingSaveStays()
+{
+    Create();
+    m_form->show();
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("kmnt.ini")));
+    QVERIFY(!m_form->close());
+    QVERIFY(m_form->isVisible());
+    QCOMPARE(m_errors, QStringList{QStringLiteral("Unable to write to ") + m_form->IniFilePath() + '.'});
+}
+
+void TestLifecycle::applicationQuitCloses()
+{
+    Create();
+    m_form->show();
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(qApp, &quit);
+    QVERIFY(!m_form->isVisible());
+    // The session's end saved already, when it asked for it.
+    QVERIFY(!QFile::exists(FilePath(QStringLiteral("kmnt.ini"))));
+}
+
+void TestLifecycle::maximiseDoesNothing()
+{
+    Create();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    const QSize size = m_form->size();
+    m_form->setWindowState(Qt::WindowMaximized);
+    QTRY_VERIFY(!(m_form->windowState() & Qt::WindowMaximized));
+    QCOMPARE(m_form->size(), size);
+    QVERIFY(m_form->isVisible());
+}
+
+void TestLifecycle::failedExitStaysReachableAndSecondExitEnds()
+{
+    Create();
+    m_form->HideItemClick();
+    QVERIFY(!m_form->isVisible());
+    QVERIFY(QFile::remove(FilePath(QStringLiteral("kmnt.ini"))));
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("kmnt.ini")));
+    const QString error = QStringLiteral("Unable to write to ") + m_form->IniFilePath() + '.';
+
+    m_form->N1->trigger();
+    QCOMPARE(m_errors, QStringList{error});
+    QVERIFY(m_form->isVisible());
+    QVERIFY(m_form->TrayIcon->isVisible());
+
+    // The window manager's close still hides (and fails the same way) rather than end.
+    QVERIFY(!m_form->close());
+    QVERIFY(m_form->isVisible());
+
+    m_form->N1->trigger();
+    QCOMPARE(m_errors, (QStringList{error, error, error}));
+    QVERIFY(!m_form->isVisible());
+    QVERIFY(!m_form->TrayIcon->isVisible());
+}
+
+QTEST_MAIN(TestLifecycle)
+#include "tst_lifecycle.moc"
