@@ -21,6 +21,7 @@ class QPlainTextEdit;
 class QSlider;
 class QSystemTrayIcon;
 class QTabWidget;
+class InterfaceTranslator;
 class PDJButton;
 class XPPanel;
 class TForm2;
@@ -179,6 +180,7 @@ private:
     std::optional<WordFileStamp> m_wordFileSeen;
     bool m_trayWasAvailable = false;
     QString m_clearPrompt;
+    InterfaceTranslator *m_qtTexts = nullptr;   // Qt's own texts, in the interface language
     FontSpec m_termFont;
     FontSpec m_translFont;
     QString m_lastOpenFile;

@@ -5,6 +5,7 @@
 #include "WinColor.h"
 
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFontDialog>
@@ -45,8 +46,13 @@ public:
         m_fonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
         m_fonts->setWindowFlags(Qt::Widget);
         m_fonts->setCurrentFont(font.ToQFont());
+        // The embedded dialog ends itself on Enter in its font and style lists and on
+        // Escape, and would leave this one empty: its end is this chooser's end.
+        connect(m_fonts, &QDialog::accepted, this, &QDialog::accept);
+        connect(m_fonts, &QDialog::rejected, this, &QDialog::reject);
 
-        m_colorButton = new QPushButton(QStringLiteral("&Color..."), this);
+        m_colorButton = new QPushButton(QCoreApplication::translate("Dialogs", "&Color..."), this);
+        m_colorButton->setAutoDefault(false);   // Enter means OK wherever the focus is
         connect(m_colorButton, &QPushButton::clicked, this, [this] {
             if (const auto color = RunColorDialog(this, m_font.Color)) {
                 m_font.Color = *color;
