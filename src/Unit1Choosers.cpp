@@ -10,6 +10,7 @@
 #include <QDialogButtonBox>
 #include <QFontDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -50,6 +51,8 @@ public:
         // Escape, and would leave this one empty: its end is this chooser's end.
         connect(m_fonts, &QDialog::accepted, this, &QDialog::accept);
         connect(m_fonts, &QDialog::rejected, this, &QDialog::reject);
+        // Enter in its size field reaches it unused, and it would swallow it.
+        m_fonts->installEventFilter(this);
 
         m_colorButton = new QPushButton(QCoreApplication::translate("Dialogs", "&Color..."), this);
         m_colorButton->setAutoDefault(false);   // Enter means OK wherever the focus is
@@ -62,6 +65,8 @@ public:
         ShowColor();
 
         auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        // The embedded dialog's hidden OK would otherwise be the default button.
+        buttons->button(QDialogButtonBox::Ok)->setDefault(true);
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -79,6 +84,20 @@ public:
         FontSpec chosen = m_font;
         chosen.TakeFont(m_fonts->currentFont());
         return chosen;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_fonts && event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+            if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+                accept();
+                return true;
+            }
+        }
+        return QDialog::eventFilter(watched, event);
     }
 
 private:
