@@ -46,6 +46,7 @@ public:
         m_fonts = new QFontDialog(this);
         m_fonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
         m_fonts->setWindowFlags(Qt::Widget);
+        m_fonts->setSizeGripEnabled(false);   // it would sit in the middle of this window
         m_fonts->setCurrentFont(font.ToQFont());
         // The embedded dialog ends itself on Enter in its font and style lists and on
         // Escape, and would leave this one empty: its end is this chooser's end.
