@@ -34,6 +34,7 @@
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTimer>
+#include <utility>
 
 #include <utility>
 
@@ -246,6 +247,13 @@ void TForm1::BuildSettingsPage()
     ComboBox2 = MakeList(GroupBox4, "ComboBox2", 216, 16);
     ComboBox4 = MakeList(GroupBox4, "ComboBox4", 48, 40);
     ComboBox3 = MakeList(GroupBox4, "ComboBox3", 216, 40);
+
+    // Each label names the bar or list beside it, for screen readers too.
+    const std::pair<QLabel *, QWidget *> buddies[] = {
+        {Label1, TrackBar1}, {Label2, TrackBar2}, {Label4, TrackBar3}, {Label3, TrackBar4},
+        {Label5, ComboBox1}, {Label6, ComboBox2}, {Label8, ComboBox4}, {Label7, ComboBox3}};
+    for (const auto &[label, control] : buddies)
+        label->setBuddy(control);
 
     TntCheckBox1 = Place(new QCheckBox(page), "TntCheckBox1", 0, 260, 217, 17);
     TntCheckBox2 = Place(new QCheckBox(page), "TntCheckBox2", 0, 275, 217, 17);
@@ -709,17 +717,6 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
         // follows the page control.
         const QSize grown = PageControl1->size() - DesignClientSize;
         RichEdit1->setGeometry(EditorDesignPlace.adjusted(0, 0, grown.width(), grown.height()));
-    } else if ((watched == TntLabel3 || watched == TntLabel4)
-               && event->type() == QEvent::MouseButtonRelease) {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        auto *label = static_cast<QWidget *>(watched);
-        if (mouse->button() == Qt::LeftButton && label->rect().contains(mouse->position().toPoint())) {
-            if (watched == TntLabel3)
-                email();
-            else
-                sait();
-            return true;
-        }
     }
     return QWidget::eventFilter(watched, event);
 }

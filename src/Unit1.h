@@ -22,6 +22,7 @@ class QPlainTextEdit;
 class QSlider;
 class QSystemTrayIcon;
 class QTabWidget;
+class InterfaceTranslator;
 class PDJButton;
 class XPPanel;
 class TForm2;
@@ -192,6 +193,7 @@ private:
     bool m_exitFailed = false;            // an Exit's save failed: the next Exit ends regardless
     bool m_applicationQuitting = false;   // the application's quit closes the windows
     QString m_clearPrompt;
+    InterfaceTranslator *m_qtTexts = nullptr;   // Qt's own texts, in the interface language
     FontSpec m_termFont;
     FontSpec m_translFont;
     QString m_lastOpenFile;

@@ -5,10 +5,12 @@
 #include "WinColor.h"
 
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFontDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -44,9 +46,17 @@ public:
         m_fonts = new QFontDialog(this);
         m_fonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
         m_fonts->setWindowFlags(Qt::Widget);
+        m_fonts->setSizeGripEnabled(false);   // it would sit in the middle of this window
         m_fonts->setCurrentFont(font.ToQFont());
+        // The embedded dialog ends itself on Enter in its font and style lists and on
+        // Escape, and would leave this one empty: its end is this chooser's end.
+        connect(m_fonts, &QDialog::accepted, this, &QDialog::accept);
+        connect(m_fonts, &QDialog::rejected, this, &QDialog::reject);
+        // Enter in its size field reaches it unused, and it would swallow it.
+        m_fonts->installEventFilter(this);
 
-        m_colorButton = new QPushButton(QStringLiteral("&Color..."), this);
+        m_colorButton = new QPushButton(QCoreApplication::translate("Dialogs", "&Color..."), this);
+        m_colorButton->setAutoDefault(false);   // Enter means OK wherever the focus is
         connect(m_colorButton, &QPushButton::clicked, this, [this] {
             if (const auto color = RunColorDialog(this, m_font.Color)) {
                 m_font.Color = *color;
@@ -56,6 +66,8 @@ public:
         ShowColor();
 
         auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        // The embedded dialog's hidden OK would otherwise be the default button.
+        buttons->button(QDialogButtonBox::Ok)->setDefault(true);
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -73,6 +85,20 @@ public:
         FontSpec chosen = m_font;
         chosen.TakeFont(m_fonts->currentFont());
         return chosen;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_fonts && event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+            if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+                accept();
+                return true;
+            }
+        }
+        return QDialog::eventFilter(watched, event);
     }
 
 private:

@@ -1,6 +1,7 @@
 // The info page: title, description and the two links.
 #include "Unit1.h"
 
+#include "LinkLabel.h"
 #include "PDJButton.h"
 #include "WinColor.h"
 #include "XPPanel.h"
@@ -28,15 +29,16 @@ void SetTextColor(QLabel *label, const QColor &color)
     label->setPalette(palette);
 }
 
-QLabel *MakeLink(QWidget *parent, const char *name, int x, int y, int width, const QString &text,
-                 const QString &hint)
+LinkLabel *MakeLink(QWidget *parent, const char *name, int x, int y, int width, const QString &text,
+                    const QString &hint)
 {
-    QLabel *link = MakeInfoLabel(parent, name, x, y, width, 13);
+    auto *link = new LinkLabel(parent);
+    link->setObjectName(QString::fromLatin1(name));
+    link->setGeometry(x, y, width, 13);
     QFont font = link->font();
     font.setBold(true);
     link->setFont(font);
     SetTextColor(link, QColor(0x00, 0x00, 0x80));
-    link->setCursor(Qt::PointingHandCursor);
     link->setToolTip(hint);
     link->setText(text);
     return link;
@@ -68,10 +70,12 @@ void TForm1::BuildInfoPage()
     TntLabel1->setWordWrap(true);
     SetTextColor(TntLabel1, QColor(0xC0, 0xC0, 0xC0));
 
-    TntLabel3 = MakeLink(page, "TntLabel3", 104, 224, 140, ContactEmail, QStringLiteral("E-mail"));
-    TntLabel4 = MakeLink(page, "TntLabel4", 105, 252, 137, WebsiteHost, QStringLiteral("Web site"));
-    TntLabel3->installEventFilter(this);
-    TntLabel4->installEventFilter(this);
+    LinkLabel *mail = MakeLink(page, "TntLabel3", 104, 224, 140, ContactEmail, QStringLiteral("E-mail"));
+    LinkLabel *site = MakeLink(page, "TntLabel4", 105, 252, 137, WebsiteHost, QStringLiteral("Web site"));
+    connect(mail, &LinkLabel::Activated, this, &TForm1::email);
+    connect(site, &LinkLabel::Activated, this, &TForm1::sait);
+    TntLabel3 = mail;
+    TntLabel4 = site;
 
     PDJButton8 = new PDJButton(QString(), page);
     PDJButton8->setObjectName(QStringLiteral("PDJButton8"));

@@ -1,14 +1,18 @@
 // The two interface languages of the settings window.
 #include "Unit1.h"
 
+#include "InterfaceTranslator.h"
 #include "PDJButton.h"
 #include "Unit2.h"
+#include "XPPanel.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QSlider>
 #include <QTabWidget>
 
 namespace {
@@ -25,6 +29,10 @@ struct LanguageTexts
     QString InfoTitle;
     QString InfoPieces[3];
     QString ClearPrompt, Restore, Exit, LanguageButton;
+    // What a screen reader calls the controls whose own text would not say it.
+    QString PagesName, TermTimeName, TranslTimeName, WidthName, HeightName;
+    QString TermFontName, TranslFontName, TermCaseName, TranslCaseName, LayoutName, OrderName;
+    QString LanguageName, EditorName, InfoName;
 };
 
 const LanguageTexts &Russian()
@@ -67,6 +75,20 @@ const LanguageTexts &Russian()
         QStringLiteral("Восстановить"),
         QStringLiteral("Выход"),
         QStringLiteral("Ru"),
+        QStringLiteral("Страницы"),
+        QStringLiteral("Время показа термина"),
+        QStringLiteral("Время показа перевода"),
+        QStringLiteral("Ширина карточки"),
+        QStringLiteral("Высота карточки"),
+        QStringLiteral("Шрифт термина"),
+        QStringLiteral("Шрифт перевода"),
+        QStringLiteral("Регистр термина"),
+        QStringLiteral("Регистр перевода"),
+        QStringLiteral("Что показывать"),
+        QStringLiteral("Порядок слов"),
+        QStringLiteral("Язык интерфейса: русский"),
+        QStringLiteral("Список слов"),
+        QStringLiteral("О программе"),
     };
     return texts;
 }
@@ -111,6 +133,20 @@ const LanguageTexts &English()
         QStringLiteral("Restore"),
         QStringLiteral("Exit"),
         QStringLiteral("En"),
+        QStringLiteral("Pages"),
+        QStringLiteral("Term display time"),
+        QStringLiteral("Translation display time"),
+        QStringLiteral("Card width"),
+        QStringLiteral("Card height"),
+        QStringLiteral("Term font"),
+        QStringLiteral("Translation font"),
+        QStringLiteral("Term case"),
+        QStringLiteral("Translation case"),
+        QStringLiteral("What to show"),
+        QStringLiteral("Order of the words"),
+        QStringLiteral("Interface language: English"),
+        QStringLiteral("Word list"),
+        QStringLiteral("About the program"),
     };
     return texts;
 }
@@ -181,6 +217,29 @@ void SetTexts(TForm1 &form, const LanguageTexts &texts)
     form.TntLabel1->setText(form.TntLabel1->text() + texts.InfoPieces[1]);
     form.TntLabel1->setText(form.TntLabel1->text() + texts.InfoPieces[2]);
 }
+
+// Controls named by their own text (labels, groups, most buttons, check boxes) need
+// nothing here; the pages take their tabs' texts.
+void SetAccessibleNames(TForm1 &form, const LanguageTexts &texts)
+{
+    form.PageControl1->setAccessibleName(texts.PagesName);
+    form.TabSheet1->setAccessibleName(texts.Settings);
+    form.TabSheet2->setAccessibleName(texts.Editor);
+    form.TabSheet3->setAccessibleName(texts.About);
+    form.TrackBar1->setAccessibleName(texts.TermTimeName);
+    form.TrackBar2->setAccessibleName(texts.TranslTimeName);
+    form.TrackBar3->setAccessibleName(texts.WidthName);
+    form.TrackBar4->setAccessibleName(texts.HeightName);
+    form.PDJButton1->setAccessibleName(texts.TermFontName);
+    form.PDJButton5->setAccessibleName(texts.TranslFontName);
+    form.ComboBox1->setAccessibleName(texts.TermCaseName);
+    form.ComboBox2->setAccessibleName(texts.TranslCaseName);
+    form.ComboBox4->setAccessibleName(texts.LayoutName);
+    form.ComboBox3->setAccessibleName(texts.OrderName);
+    form.PDJButtonLng->setAccessibleName(texts.LanguageName);
+    form.RichEdit1->setAccessibleName(texts.EditorName);
+    form.XPPanel1->setAccessibleName(texts.InfoName);
+}
 } // namespace
 
 void TForm1::ApplyDesignTexts()
@@ -193,6 +252,9 @@ void TForm1::ApplyDesignTexts()
     RestoreItem->setText(texts.Restore);
     N1->setText(texts.Exit);
     PDJButtonLng->setText(texts.LanguageButton);
+    SetAccessibleNames(*this, texts);
+    m_qtTexts = new InterfaceTranslator(this);
+    m_qtTexts->Follow(true);
 }
 
 void TForm1::ApplyLanguage(bool russian)
@@ -205,6 +267,8 @@ void TForm1::ApplyLanguage(bool russian)
     RestoreItem->setText(texts.Restore);
     N1->setText(texts.Exit);
     PDJButtonLng->setText(texts.LanguageButton);
+    SetAccessibleNames(*this, texts);
+    m_qtTexts->Follow(russian);
     // Counting from now, with the interval it had, paused or not.
     if (m_card)
         m_card->StartTimer();

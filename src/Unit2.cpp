@@ -95,6 +95,9 @@ void TForm2::FormCreate()
     PDJButton2->setObjectName(QStringLiteral("PDJButton2"));
     PDJButton1 = new PDJButton(QStringLiteral(">>"), this);
     PDJButton1->setObjectName(QStringLiteral("PDJButton1"));
+    // What a screen reader says for the arrows; the same in both interface languages.
+    PDJButton2->setAccessibleName(QStringLiteral("Previous"));
+    PDJButton1->setAccessibleName(QStringLiteral("Next"));
     for (PDJButton *button : {PDJButton7, PDJButton2, PDJButton1}) {
         button->setFocusPolicy(Qt::NoFocus);
         // A press of another mouse button than the left one must not reach the card

@@ -1,5 +1,6 @@
 #include "Dialogs.h"
 
+#include "EmptyWindowTitle.h"
 #include "ErrorBox.h"
 
 #include <QFileDialog>
@@ -68,6 +69,8 @@ bool Dialogs::AskYesNo(QWidget *parent, const QString &text, const QString &titl
     QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Yes | QMessageBox::No, parent);
     box.setWindowModality(Qt::ApplicationModal);
     box.setDefaultButton(QMessageBox::Yes);
+    if (title.isEmpty())
+        KeepWindowTitleEmpty(&box);
     return box.exec() == QMessageBox::Yes;
 }
 

@@ -1,0 +1,50 @@
+#include "InterfaceTranslator.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QtGlobal>
+
+namespace {
+// Texts of our own choosers that Qt's catalogue does not hold.
+struct OwnText
+{
+    const char *context;
+    const char *english;
+    const char *russian;
+};
+constexpr OwnText OwnTexts[] = {
+    {"Dialogs", "&Color...", "&Цвет..."},
+};
+} // namespace
+
+InterfaceTranslator::InterfaceTranslator(QObject *parent)
+    : QTranslator(parent)
+{
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!m_qt.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"), folder))
+        qWarning("Qt's Russian texts (qtbase_ru.qm) are not in %s; its buttons stay English",
+                 qPrintable(folder));
+}
+
+void InterfaceTranslator::Follow(bool russian)
+{
+    if (russian == m_installed)
+        return;
+    // Either call sends LanguageChange to every widget, so open ones retranslate.
+    if (russian)
+        QCoreApplication::installTranslator(this);
+    else
+        QCoreApplication::removeTranslator(this);
+    m_installed = russian;
+}
+
+QString InterfaceTranslator::translate(const char *context, const char *sourceText,
+                                       const char *disambiguation, int n) const
+{
+    for (const OwnText &text : OwnTexts) {
+        if (qstrcmp(context, text.context) == 0 && qstrcmp(sourceText, text.english) == 0)
+            return QString::fromUtf8(text.russian);
+    }
+    return m_qt.translate(context, sourceText, disambiguation, n);
+}
