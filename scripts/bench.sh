@@ -18,7 +18,10 @@
 # from Debian (about 600 MB; they take minutes on these files, up to 15 minutes
 # each before they are stopped). Extra options go to keminta-bench, e.g.
 # --benchmark_filter=RtfRead (the target table then lacks what was not run). The
-# editor benchmarks run on Qt's offscreen platform. Exits 3 when a target is missed.
+# editor benchmarks run on Qt's offscreen platform. Last, bench/startup.py starts the
+# program and a bare Qt window in turn under a virtual X server and compares the time
+# to the first mapped window and the memory held once started. Exits 3 when a target
+# is missed.
 # Keep the machine otherwise idle while it runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -40,7 +43,7 @@ fi
 shift $(( $# > 0 ? 1 : 0 ))
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEMINTA_BUILD_BENCHMARKS=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target keminta-bench keminta-words
+cmake --build "$build" -j"$(nproc)" --target keminta-bench keminta-words keminta bare_window
 
 files=$(mktemp -d "${TMPDIR:-/tmp}/keminta-bench.XXXXXX")
 trap 'rm -rf "$files"' EXIT
@@ -53,5 +56,9 @@ echo "== Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d
   --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
   --benchmark_out="$files/bench.json" --benchmark_out_format=json "$@"
 
+status=0
 python3 bench/report.py --bench-json "$files/bench.json" --files "$files" \
-  --keminta-words "$build/src/tools/keminta-words" --keminta-bench "$build/bench/keminta-bench"
+  --keminta-words "$build/src/tools/keminta-words" --keminta-bench "$build/bench/keminta-bench" || status=$?
+unset QT_QPA_PLATFORM
+python3 bench/startup.py --keminta "$build/src/keminta" --bare-window "$build/bench/bare_window" || status=$?
+exit "$status"
