@@ -170,6 +170,10 @@ private:
     void BuildMenusAndTray();
     void LoadWordFile(const QString &path);
     void TrayActivated(int reason);
+    void MakeTrayIcon();
+    void HideToTray();
+    void TrayHostChanged();
+    void UpdateTaskbarEntry();
 
     TForm2 *m_card = nullptr;
     std::unique_ptr<WordList> m_words;   // over RichEdit1's document
@@ -177,7 +181,11 @@ private:
     // What kwords.rtf held when last read or written; none before the first load and
     // after one that failed (the editor then does not hold the stored words).
     std::optional<WordFileStamp> m_wordFileSeen;
-    bool m_trayWasAvailable = false;
+    // Hidden into the tray by Hide (as opposed to not yet shown).
+    bool m_inTray = false;
+    // Minimised to the taskbar by Hide or by the tray going away, for want of a tray.
+    bool m_waitingForTray = false;
+    bool m_minimising = false;
     QString m_clearPrompt;
     FontSpec m_termFont;
     FontSpec m_translFont;
