@@ -543,15 +543,25 @@ void TForm1::TrayActivated(int reason)
     case QSystemTrayIcon::DoubleClick:
         RestoreItemClick();
         break;
-    case QSystemTrayIcon::Context:
+    case QSystemTrayIcon::Context: {
         // An XEmbed tray has popped the menu already; a host's ContextMenu call has not.
-        if (!PopupMenu1->isVisible()) {
-            const QPoint at = QCursor::pos();
-            raise();
-            activateWindow();   // so that a click elsewhere closes the menu
-            PopupMenu1->popup(at);
+        if (PopupMenu1->isVisible() || (m_trayPopup && m_trayPopup->isVisible()))
+            break;
+        // Exported over D-Bus, the menu pops up only in the host: the same items, then.
+        QMenu *menu = PopupMenu1;
+        if (PopupMenu1->platformMenu()) {
+            if (!m_trayPopup) {
+                m_trayPopup = new QMenu(this);
+                m_trayPopup->addActions(PopupMenu1->actions());
+            }
+            menu = m_trayPopup;
         }
+        const QPoint at = QCursor::pos();
+        raise();
+        activateWindow();   // so that a click elsewhere closes the menu
+        menu->popup(at);
         break;
+    }
     default:
         break;
     }
@@ -590,10 +600,10 @@ void TForm1::TrayHostChanged()
         AddTrayIcon();
         // Minimised for want of a tray and not brought back since: into the tray now.
         if (m_waitingForTray && isVisible() && (windowState() & Qt::WindowMinimized)) {
+            // Still minimised: un-minimising a hidden window would map it again.
             m_waitingForTray = false;
             m_inTray = true;
             hide();
-            setWindowState(windowState() & ~Qt::WindowMinimized);
         }
     } else if (m_inTray && !isVisible()) {
         // The tray it was hidden in has gone.
@@ -618,6 +628,9 @@ void TForm1::RestoreItemClick()
 {
     m_inTray = false;
     m_waitingForTray = false;
+    // Hidden while minimised (the tray came while it waited in the taskbar): shown
+    // minimised, the window manager would keep it iconic.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     showNormal();
     raise();

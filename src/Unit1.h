@@ -186,6 +186,7 @@ private:
     // Minimised to the taskbar by Hide or by the tray going away, for want of a tray.
     bool m_waitingForTray = false;
     bool m_minimising = false;
+    QMenu *m_trayPopup = nullptr;   // PopupMenu1's items, where PopupMenu1 is exported
     QString m_clearPrompt;
     FontSpec m_termFont;
     FontSpec m_translFont;
