@@ -600,9 +600,11 @@ void TForm1::TrayHostChanged()
         AddTrayIcon();
         // Minimised for want of a tray and not brought back since: into the tray now.
         if (m_waitingForTray && isVisible() && (windowState() & Qt::WindowMinimized)) {
-            // Still minimised: un-minimising a hidden window would map it again.
+            // Un-minimised first: Qt keeps a hidden window's minimised state and maps
+            // the window when it is taken away later.
             m_waitingForTray = false;
             m_inTray = true;
+            setWindowState(windowState() & ~Qt::WindowMinimized);
             hide();
         }
     } else if (m_inTray && !isVisible()) {
@@ -628,9 +630,6 @@ void TForm1::RestoreItemClick()
 {
     m_inTray = false;
     m_waitingForTray = false;
-    // Hidden while minimised (the tray came while it waited in the taskbar): shown
-    // minimised, the window manager would keep it iconic.
-    setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     showNormal();
     raise();
