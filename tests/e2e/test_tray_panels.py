@@ -4,12 +4,13 @@ comes back, by a click on the icon, through its menu, or by starting the program
 
 import os
 import shutil
+import tempfile
 import unittest
 
 import kemintarig as rig
 import panels
 
-OUTPUT = os.environ.get("KEMINTA_E2E_OUTPUT") or os.path.join(rig.HERE, "output")
+OUTPUT = os.environ.get("KEMINTA_E2E_OUTPUT") or os.path.join(tempfile.gettempdir(), "keminta-e2e-output")
 ICONS = os.path.join(rig.HERE, "..", "..", "dist", "icons")
 
 
