@@ -10,7 +10,6 @@
 #include "WindowSystem.h"
 
 #include <QSessionManager>
-#include <QSystemTrayIcon>
 #include <QtGlobal>
 
 #include <functional>
@@ -71,12 +70,13 @@ int main(int argc, char **argv)
 
     SingleInstance instance(QStringLiteral("UniqueProgrammMutex"));
     if (!instance.Acquire()) {
-        // Without a tray the running copy's hidden window could never come back, so
-        // only then is it asked to show itself; either way this copy ends silently.
-        if (!QSystemTrayIcon::isSystemTrayAvailable())
-            instance.AskHolderToRestore();
+        // Starting the program again is how a user looks for its window, tray or not
+        // (and a tray check here would fix Qt's tray protocol for nothing).
+        instance.AskHolderToRestore();
         return 0;
     }
+    // The name tray hosts show for the icon (its Id and Title).
+    QCoreApplication::setApplicationName(QStringLiteral("Keminta"));
 
     std::unique_ptr<TForm1> form1;
     std::unique_ptr<TForm2> form2;
@@ -87,11 +87,8 @@ int main(int argc, char **argv)
     if (!created)
         return 1;
 
-    QObject::connect(&instance, &SingleInstance::RestoreRequested, form1.get(), [&form1] {
-        // With a tray the user has the icon; a second start then brings nothing forward.
-        if (!QSystemTrayIcon::isSystemTrayAvailable())
-            form1->RestoreItemClick();
-    });
+    QObject::connect(&instance, &SingleInstance::RestoreRequested, form1.get(),
+                     [&form1] { form1->RestoreItemClick(); });
     QObject::connect(&app, &QGuiApplication::commitDataRequest, form1.get(),
         [&form1](QSessionManager &manager) {
             manager.setRestartHint(QSessionManager::RestartNever);

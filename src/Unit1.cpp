@@ -10,6 +10,7 @@
 #include "ProgramDir.h"
 #include "RtfWriter.h"
 #include "ScreenSaver.h"
+#include "TrayHost.h"
 #include "Unit2.h"
 #include "WindowSystem.h"
 #include "WordListFile.h"
@@ -28,7 +29,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QSlider>
 #include <QSystemTrayIcon>
@@ -100,29 +100,16 @@ QFont WindowFont()
     return font;
 }
 
-// A small card with a border and a "K": the program has no icon resource of its own.
+// The icon installed with the program (the desktop entry's), by its theme name, so that
+// desktops draw it at their own sizes; the copy compiled in where it is not installed.
 QIcon ApplicationIcon()
 {
-    QIcon icon;
-    for (const int size : {16, 22, 32, 48}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const qreal pen = qMax(1.0, size / 16.0);
-        painter.setPen(QPen(QColor(0x00, 0x80, 0x00), pen));
-        painter.setBrush(QColor(0xC0, 0xDC, 0xC0));
-        painter.drawRoundedRect(QRectF(pen / 2, size * 0.15, size - pen, size * 0.7), size / 8.0,
-                                size / 8.0);
-        QFont font(QStringLiteral("Verdana"));
-        font.setBold(true);
-        font.setPixelSize(qRound(size * 0.55));
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        painter.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("K"));
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
+    static const QIcon icon = [] {
+        QIcon compiled;
+        for (const int size : {16, 32, 48, 64, 256})
+            compiled.addFile(QStringLiteral(":/icons/keminta-%1.png").arg(size), QSize(size, size));
+        return QIcon::fromTheme(QStringLiteral("keminta"), compiled);
+    }();
     return icon;
 }
 } // namespace
@@ -319,10 +306,18 @@ void TForm1::BuildMenusAndTray()
     connect(English1, &QAction::triggered, this, &TForm1::LangEn);
     connect(N2, &QAction::triggered, this, &TForm1::LangRu);
 
-    // No context menu on the icon: the Context activation pops PopupMenu1 itself, so
-    // Qt must not pop one as well.
-    TrayIcon = new QSystemTrayIcon(windowIcon(), this);
-    TrayIcon->setToolTip(ApplicationTitle());
+    // The tray icon itself waits for a tray (AddTrayIcon).
+    connect(&TrayHost::Instance(), &TrayHost::Changed, this, &TForm1::TrayHostChanged);
+}
+
+void TForm1::MakeTrayIcon()
+{
+    TrayHost::Instance().NoteIconMade();
+    TrayIcon = new QSystemTrayIcon(ApplicationIcon(), this);
+    TrayIcon->setToolTip(QStringLiteral("Keminta"));
+    // Exported to StatusNotifierItem hosts, which show it themselves; popped by Qt on
+    // an XEmbed tray.
+    TrayIcon->setContextMenu(PopupMenu1);
     connect(TrayIcon, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) { TrayActivated(int(reason)); });
 }
@@ -582,30 +577,47 @@ void TForm1::TntCheckBox2Click()
 
 void TForm1::AddTrayIcon()
 {
-    // Asked every time: a panel may come up after the program started.
-    const bool available = QSystemTrayIcon::isSystemTrayAvailable();
-    if (available && !m_trayWasAvailable && TrayIcon->isVisible())
-        TrayIcon->hide();   // shown while no tray was there: show it again to the new one
+    // Not made before a tray is there: Qt fixes the protocol at the first icon. Once
+    // made, Qt follows its tray's going and coming back by itself.
+    if (!TrayIcon) {
+        if (!TrayHost::Instance().IconCanShow())
+            return;
+        MakeTrayIcon();
+    }
     TrayIcon->show();
-    m_trayWasAvailable = available;
 }
 
 void TForm1::RemoveTrayIcon()
 {
-    TrayIcon->hide();
+    if (TrayIcon)
+        TrayIcon->hide();
 }
 
 void TForm1::TrayActivated(int reason)
 {
     switch (QSystemTrayIcon::ActivationReason(reason)) {
+    // StatusNotifierItem hosts report every click as one activation, never a double click.
+    case QSystemTrayIcon::Trigger:
     case QSystemTrayIcon::DoubleClick:
         RestoreItemClick();
         break;
     case QSystemTrayIcon::Context: {
+        // An XEmbed tray has popped the menu already; a host's ContextMenu call has not.
+        if (PopupMenu1->isVisible() || (m_trayPopup && m_trayPopup->isVisible()))
+            break;
+        // Exported over D-Bus, the menu pops up only in the host: the same items, then.
+        QMenu *menu = PopupMenu1;
+        if (PopupMenu1->platformMenu()) {
+            if (!m_trayPopup) {
+                m_trayPopup = new QMenu(this);
+                m_trayPopup->addActions(PopupMenu1->actions());
+            }
+            menu = m_trayPopup;
+        }
         const QPoint at = QCursor::pos();
         raise();
         activateWindow();   // so that a click elsewhere closes the menu
-        PopupMenu1->popup(at);
+        menu->popup(at);
         break;
     }
     default:
@@ -618,12 +630,64 @@ void TForm1::HideItemClick()
     saveIni();
     if (!m_wordsPending)
         SaveWordList();
-    hide();
+    HideToTray();
+}
+
+void TForm1::HideToTray()
+{
     AddTrayIcon();
+    if (TrayHost::Instance().IconCanShow()) {
+        m_waitingForTray = false;
+        m_inTray = true;
+        hide();
+        return;
+    }
+    // No tray to come back from: the taskbar keeps the window within reach.
+    m_waitingForTray = true;
+    UpdateTaskbarEntry();
+    if (!(windowState() & Qt::WindowMinimized)) {
+        m_minimising = true;
+        showMinimized();
+        m_minimising = false;
+    }
+}
+
+void TForm1::TrayHostChanged()
+{
+    if (TrayHost::Instance().IconCanShow()) {
+        AddTrayIcon();
+        // Minimised for want of a tray and not brought back since: into the tray now.
+        if (m_waitingForTray && isVisible() && (windowState() & Qt::WindowMinimized)) {
+            // Un-minimised first: Qt keeps a hidden window's minimised state and maps
+            // the window when it is taken away later.
+            m_waitingForTray = false;
+            m_inTray = true;
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+            hide();
+        }
+    } else if (m_inTray && !isVisible()) {
+        // The tray it was hidden in has gone.
+        m_inTray = false;
+        m_waitingForTray = true;
+        m_minimising = true;
+        showMinimized();
+        m_minimising = false;
+    }
+    UpdateTaskbarEntry();
+}
+
+void TForm1::UpdateTaskbarEntry()
+{
+    if (TrayHost::Instance().IconCanShow())
+        WindowSystem::SetSkipTaskbar(this);
+    else
+        WindowSystem::KeepTaskbarEntry(this);
 }
 
 void TForm1::RestoreItemClick()
 {
+    m_inTray = false;
+    m_waitingForTray = false;
     show();
     showNormal();
     raise();
@@ -689,8 +753,11 @@ void TForm1::changeEvent(QEvent *event)
         setWindowState(windowState() & ~Qt::WindowMaximized);
         return;
     }
-    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
-        setWindowState(windowState() & ~Qt::WindowMinimized);
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)
+        && !m_minimising) {
+        // Without a tray Hide leaves the window minimised, in the taskbar.
+        if (TrayHost::Instance().IconCanShow())
+            setWindowState(windowState() & ~Qt::WindowMinimized);
         // After the window manager has finished minimising; errors reach the error box.
         QMetaObject::invokeMethod(this, &TForm1::HideItemClick, Qt::QueuedConnection);
     }
@@ -699,8 +766,9 @@ void TForm1::changeEvent(QEvent *event)
 void TForm1::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // Not a tool window: those lose normal focus under some window managers.
-    WindowSystem::SetSkipTaskbar(this);
+    // Not a tool window: those lose normal focus under some window managers. Without a
+    // tray the taskbar entry is the way back.
+    UpdateTaskbarEntry();
 }
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)

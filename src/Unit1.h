@@ -180,6 +180,10 @@ private:
     // The error of a failed load, telling that the stored list will be kept aside.
     static QString WithKeptAsideNote(QString message, const QString &whatIsKept);
     void TrayActivated(int reason);
+    void MakeTrayIcon();
+    void HideToTray();
+    void TrayHostChanged();
+    void UpdateTaskbarEntry();
 
     TForm2 *m_card = nullptr;
     std::unique_ptr<WordList> m_words;   // over RichEdit1's document
@@ -188,10 +192,15 @@ private:
     // after a first load or an Open that failed (the editor then does not hold the
     // stored words, which the next save keeps aside).
     std::optional<WordFileStamp> m_wordFileSeen;
-    bool m_trayWasAvailable = false;
     bool m_exitRequested = false;         // the close under way comes from Exit
     bool m_exitFailed = false;            // an Exit's save failed: the next Exit ends regardless
     bool m_applicationQuitting = false;   // the application's quit closes the windows
+    // Hidden into the tray by Hide (as opposed to not yet shown).
+    bool m_inTray = false;
+    // Minimised to the taskbar by Hide or by the tray going away, for want of a tray.
+    bool m_waitingForTray = false;
+    bool m_minimising = false;
+    QMenu *m_trayPopup = nullptr;   // PopupMenu1's items, where PopupMenu1 is exported
     QString m_clearPrompt;
     InterfaceTranslator *m_qtTexts = nullptr;   // Qt's own texts, in the interface language
     FontSpec m_termFont;

@@ -1,5 +1,7 @@
 #include "Unit2.h"
 
+#include "ErrorBox.h"
+
 #include "FontSpec.h"
 #include "PDJButton.h"
 #include "Unit1.h"
@@ -70,6 +72,9 @@ TForm2::~TForm2()
 void TForm2::FormCreate()
 {
     setObjectName(QStringLiteral("Form2"));
+    // Named as before the application got its display name (the tray's "Keminta"), so
+    // that the settings window stays the only "Keminta".
+    setWindowTitle(ApplicationTitle());
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));

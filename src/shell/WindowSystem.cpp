@@ -76,7 +76,7 @@ bool IsMapped(xcb_connection_t *connection, xcb_window_t window)
 // Before the window is mapped the property is ours to write (Qt merges what it finds
 // there when it maps the window); afterwards the window manager owns it and takes
 // requests through the EWMH client message.
-void AddNetWmStates(QWidget *widget, std::initializer_list<const char *> names)
+void ChangeNetWmStates(QWidget *widget, bool add, std::initializer_list<const char *> names)
 {
     xcb_connection_t *connection = Connection();
     if (!connection || !widget)
@@ -105,7 +105,9 @@ void AddNetWmStates(QWidget *widget, std::initializer_list<const char *> names)
                 states.append(atoms[i]);
         }
         for (xcb_atom_t atom : wanted) {
-            if (!states.contains(atom))
+            if (!add)
+                states.removeAll(atom);
+            else if (!states.contains(atom))
                 states.append(atom);
         }
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, netWmState, XCB_ATOM_ATOM, 32,
@@ -119,7 +121,7 @@ void AddNetWmStates(QWidget *widget, std::initializer_list<const char *> names)
             message.format = 32;
             message.window = window;
             message.type = netWmState;
-            message.data.data32[0] = 1;   // _NET_WM_STATE_ADD
+            message.data.data32[0] = add ? 1 : 0;   // _NET_WM_STATE_ADD or _REMOVE
             message.data.data32[1] = wanted[i];
             message.data.data32[2] = i + 1 < wanted.size() ? wanted[i + 1] : 0;
             message.data.data32[3] = 1;   // source: a normal application
@@ -164,7 +166,16 @@ bool IsX11()
 void SetSkipTaskbar(QWidget *window)
 {
 #if QT_CONFIG(xcb)
-    AddNetWmStates(window, { "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER" });
+    ChangeNetWmStates(window, true, { "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER" });
+#else
+    Q_UNUSED(window);
+#endif
+}
+
+void KeepTaskbarEntry(QWidget *window)
+{
+#if QT_CONFIG(xcb)
+    ChangeNetWmStates(window, false, { "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER" });
 #else
     Q_UNUSED(window);
 #endif
@@ -173,7 +184,7 @@ void SetSkipTaskbar(QWidget *window)
 void RaiseTopmost(QWidget *window)
 {
 #if QT_CONFIG(xcb)
-    AddNetWmStates(window, { "_NET_WM_STATE_ABOVE" });
+    ChangeNetWmStates(window, true, { "_NET_WM_STATE_ABOVE" });
 #else
     Q_UNUSED(window);
 #endif

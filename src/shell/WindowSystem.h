@@ -12,6 +12,8 @@ void PreferX11OnWayland(int argc, char **argv);
 
 // No taskbar or pager entry (adds the skip states to _NET_WM_STATE); call in showEvent.
 void SetSkipTaskbar(QWidget *window);
+// Takes those states away again: the window keeps its taskbar entry.
+void KeepTaskbarEntry(QWidget *window);
 
 // Puts the window in the always-on-top band without moving, resizing, re-creating or
 // activating it.

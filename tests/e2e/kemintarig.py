@@ -322,6 +322,9 @@ class Desktop:
     def viewable(self, wid):
         return "Map State: IsViewable" in self.tool(["xwininfo", "-id", str(wid)], check=False)
 
+    def override_redirect(self, wid):
+        return "Override Redirect State: yes" in self.tool(["xwininfo", "-id", str(wid)], check=False)
+
     def net_wm_state(self, wid):
         text = self.tool(["xprop", "-id", str(wid), "_NET_WM_STATE"], check=False)
         return set(re.findall(r"_NET_WM_STATE_[A-Z_]+", text))
@@ -435,9 +438,9 @@ class Keminta:
                 and kind in self.desktop.window_types(w.id) and self.desktop.viewable(w.id)]
 
     def settings_window(self):
-        """The settings window, shown or hidden."""
+        """The settings window, shown or hidden (untitled popups carry the program's name too)."""
         for w in self.windows():
-            if w.name == SETTINGS_TITLE:
+            if w.name == SETTINGS_TITLE and not self.desktop.override_redirect(w.id):
                 return w
         return None
 
@@ -467,6 +470,8 @@ class Keminta:
         """A viewable window of the program that no window manager frame holds."""
         for w in self.windows():
             if not w.parents and w.name != SETTINGS_TITLE and self.desktop.viewable(w.id):
+                return w
+            if not w.parents and self.desktop.viewable(w.id) and self.desktop.override_redirect(w.id):
                 return w
         return None
 

@@ -50,7 +50,7 @@ class LifecycleTest(rig.DesktopTestCase):
                         <= desktop.net_wm_state(card.id), desktop.net_wm_state(card.id))
         self.assertTrue(app.running())
 
-    def test_second_copy_ends_at_once_and_leaves_the_first_alone(self):
+    def test_second_copy_ends_at_once_and_brings_the_first_forward(self):
         first = self.launch()
         self.wait_first_tick(first)
         settings_before = first.read("kmnt.ini")
@@ -66,7 +66,8 @@ class LifecycleTest(rig.DesktopTestCase):
         time.sleep(0.5)
         self.assertTrue(first.running())
         self.assertEqual(sorted(w.id for w in first.windows()), windows_before)
-        self.assertFalse(first.settings_visible(), "the second start brought the first copy forward")
+        # Starting again is how users look for the window: it comes back, tray or not.
+        self.assertTrue(rig.wait_for(first.settings_visible, 5), "the second start left the window hidden")
         self.assertEqual(first.read("kmnt.ini"), settings_before)
 
     def test_killed_copy_does_not_block_the_next_start(self):

@@ -56,9 +56,11 @@ class TrayAndFocusTest(rig.DesktopTestCase):
         icon = app.tray_icon()
         self.assertTrue(icon, "no tray icon")
 
+        # A single click restores too (tray hosts of the StatusNotifier kind send no double click).
         self.desktop.click(icon.x + icon.width // 2, icon.y + icon.height // 2)
-        time.sleep(0.6)
-        self.assertFalse(app.settings_visible(), "a single click restored the window")
+        self.assertTrue(rig.wait_for(app.settings_visible, 5), "a single click did not restore the window")
+        self.desktop.tool(["xdotool", "windowminimize", str(app.settings_window().id)])
+        self.assertTrue(rig.wait_for(lambda: not app.settings_visible(), 5))
 
         self.assertTrue(app.restore_by_double_click(), "a double click did not restore the window")
         settings = app.settings_window()

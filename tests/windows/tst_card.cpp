@@ -5,6 +5,7 @@
 #include "ErrorBox.h"
 #include "FontSpec.h"
 #include "PDJButton.h"
+#include "TrayHost.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "WinColor.h"
@@ -114,6 +115,10 @@ private:
 
 void CardWindowTest::initTestCase()
 {
+    // A tray is there, as on a desktop (the offscreen platform has none of its own).
+    static TrayHost tray;
+    tray.SetState(TrayHostState{false, false, true});
+    TrayHost::SetInstance(&tray);
     QVERIFY(m_home.isValid());
     qputenv("HOME", m_home.path().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toLocal8Bit());

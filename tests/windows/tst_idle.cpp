@@ -2,6 +2,7 @@
 // fires, and none at all while the card is paused, also after the word editor had the
 // focus (its text cursor blinks only while it can be seen).
 #include "PDJButton.h"
+#include "TrayHost.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -75,6 +76,10 @@ private:
 
 void IdleTest::initTestCase()
 {
+    // A tray is there, as on a desktop (the offscreen platform has none of its own).
+    static TrayHost tray;
+    tray.SetState(TrayHostState{false, false, true});
+    TrayHost::SetInstance(&tray);
     QVERIFY(m_home.isValid());
     qputenv("HOME", m_home.path().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toLocal8Bit());

@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 #include "ErrorBox.h"
 #include "IniFile.h"
+#include "TrayHost.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "WordListFile.h"
@@ -56,6 +57,10 @@ private:
 
 void TestLifecycle::initTestCase()
 {
+    // A tray is there, as on a desktop (the offscreen platform has none of its own).
+    static TrayHost tray;
+    tray.SetState(TrayHostState{false, false, true});
+    TrayHost::SetInstance(&tray);
     QVERIFY(m_config.isValid());
     qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
     qputenv("HOME", m_config.path().toLocal8Bit());

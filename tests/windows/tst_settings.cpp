@@ -6,6 +6,7 @@
 #include "ErrorBox.h"
 #include "FontSpec.h"
 #include "PDJButton.h"
+#include "TrayHost.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "WordListFile.h"
@@ -97,6 +98,7 @@ private:
     QStringList IniLines() const;
 
     QTemporaryDir m_config;
+    TrayHost m_trayHost;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TForm1> m_form;
     std::unique_ptr<TForm2> m_card;
@@ -110,6 +112,9 @@ void TestSettingsWindow::initTestCase()
     qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
     qputenv("HOME", m_config.path().toLocal8Bit());
     Dialogs::SetScripted(true);
+    // A tray is there (the offscreen platform has none of its own).
+    TrayHost::SetInstance(&m_trayHost);
+    m_trayHost.SetState(TrayHostState{false, false, true});
     // Qt's tray icon looks for an X11 tray watcher that the offscreen platform lacks.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.core.qobject.connect.warning=false"));
     SetErrorBoxSink([this](const QString &message) { m_errors.append(message); });
@@ -181,8 +186,8 @@ void TestSettingsWindow::windowFrame()
     QVERIFY(form.WordsPending());
     QVERIFY(!form.ChildrenShown);
     QVERIFY(form.TrayIcon->isVisible());
-    QVERIFY(form.TrayIcon->contextMenu() == nullptr);   // the Context activation pops it
-    QCOMPARE(form.TrayIcon->toolTip(), ApplicationTitle());
+    QVERIFY(form.TrayIcon->contextMenu() == form.PopupMenu1);   // exported to D-Bus hosts
+    QCOMPARE(form.TrayIcon->toolTip(), QStringLiteral("Keminta"));
     QCOMPARE(form.PopupMenu1->actions(), (QList<QAction *>{form.RestoreItem, form.N1}));
     QCOMPARE(form.PopupMenu2->actions(), (QList<QAction *>{form.English1, form.N2}));
     QCOMPARE(form.English1->text(), QStringLiteral("English"));
@@ -827,9 +832,11 @@ void TestSettingsWindow::restoreShowsWindow()
 {
     m_form->HideItemClick();
     QVERIFY(!m_form->isVisible());
-    emit m_form->TrayIcon->activated(QSystemTrayIcon::Trigger);   // a single click does nothing
-    QVERIFY(!m_form->isVisible());
+    emit m_form->TrayIcon->activated(QSystemTrayIcon::Trigger);   // hosts send one click only
+    QVERIFY(m_form->isVisible());
     QVERIFY(!m_form->PopupMenu1->isVisible());
+    m_form->HideItemClick();
+    QVERIFY(!m_form->isVisible());
     emit m_form->TrayIcon->activated(QSystemTrayIcon::DoubleClick);
     QVERIFY(m_form->isVisible());
     QVERIFY(m_form->ChildrenShown);

@@ -1,0 +1,77 @@
+#include "SettingsKeys.h"
+
+#include "IniFile.h"
+
+#include <limits>
+
+namespace {
+
+constexpr qint32 Any = std::numeric_limits<qint32>::min();
+constexpr qint32 AnyMax = std::numeric_limits<qint32>::max();
+constexpr qint32 WindowTextColor = qint32(0xFF000008u);
+
+using K = SettingKey;
+
+constexpr std::array<SettingKeyInfo, SettingKeyCount> Table = {{
+    {K::TermSeconds, "TrBars", "TrBars1", 5, 1, 10},
+    {K::TranslSeconds, "TrBars", "TrBars2", 5, 1, 10},
+    {K::CardWidth, "TrBars", "TrBars3", 200, 200, 900},
+    {K::CardHeight, "TrBars", "TrBars4", 50, 50, 700},
+    {K::FirstCase, "Combos", "Comb1", 1, -1, 2},
+    {K::SecondCase, "Combos", "Comb2", 0, -1, 2},
+    {K::Order, "Combos", "Comb3", 0, -1, 2},
+    {K::Layout, "Combos", "Comb4", 0, -1, 3},
+    {K::CardColor, "Fon", "FonCol", 0xC0DCC0, Any, AnyMax},
+    {K::BorderColor, "Fon", "BordCol", 0x008000, Any, AnyMax},
+    {K::TermFontColor, "Font1", "FontCol", WindowTextColor, Any, AnyMax},
+    {K::TermFontSize, "Font1", "size", 12, Any, AnyMax},
+    {K::TermFontCharSet, "Font1", "CharSet", 1, 0, 255},
+    {K::TermFontStyle, "Font1", "Style", 0, 0, 255},
+    {K::TranslFontColor, "Font2", "FontCol", WindowTextColor, Any, AnyMax},
+    {K::TranslFontSize, "Font2", "size", 12, Any, AnyMax},
+    {K::TranslFontCharSet, "Font2", "CharSet", 1, 0, 255},
+    {K::TranslFontStyle, "Font2", "Style", 0, 0, 255},
+    {K::CardTop, "Forma", "top", 0, Any, AnyMax},
+    {K::CardLeft, "Forma", "left", 0, Any, AnyMax},
+    {K::DragX, "Forma", "X", 0, Any, AnyMax},
+    {K::DragY, "Forma", "Y", 0, Any, AnyMax},
+    {K::Position, "var", "TekStr", 0, Any, AnyMax},
+    {K::AutoStart, "Forma", "Check", 0, 0, 1},
+    {K::LockScreenSaver, "Forma", "Check1", 0, 0, 1},
+    {K::Language, "Forma", "Lng", 1, 1, 2},
+}};
+
+constexpr bool InKeyOrder()
+{
+    for (int i = 0; i < SettingKeyCount; ++i) {
+        if (int(Table[i].id) != i)
+            return false;
+    }
+    return true;
+}
+// KeyInfo indexes the table by the key.
+static_assert(InKeyOrder(), "the table lists the keys in the enumeration's order");
+
+} // namespace
+
+const std::array<SettingKeyInfo, SettingKeyCount> &SettingKeys()
+{
+    return Table;
+}
+
+const SettingKeyInfo &KeyInfo(SettingKey key)
+{
+    return Table[int(key)];
+}
+
+qint32 ReadSetting(const IniFile &ini, SettingKey key)
+{
+    const SettingKeyInfo &info = KeyInfo(key);
+    return ini.ReadInteger(info.section, info.key, info.defaultValue);
+}
+
+void WriteSetting(IniFile &ini, SettingKey key, qint32 value)
+{
+    const SettingKeyInfo &info = KeyInfo(key);
+    ini.WriteInteger(info.section, info.key, value);
+}

@@ -1,0 +1,145 @@
+// The settings window and the tray hosts: no icon before a host, the taskbar while there
+// is none, and the window follows a host that comes and goes.
+
+#include "Dialogs.h"
+#include "ErrorBox.h"
+#include "TrayHost.h"
+#include "Unit1.h"
+#include "Unit2.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+class TestTray : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void withoutTrayHideMinimisesUntilAHostComes();
+    void trayThatGoesGivesTheWindowBack();
+    void iconStaysWithTheProtocolOfItsFirstHost();
+
+private:
+    void Create();
+    bool Minimised() const { return m_form->windowState() & Qt::WindowMinimized; }
+
+    QTemporaryDir m_config;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TrayHost> m_host;
+    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<TForm2> m_card;
+};
+
+void TestTray::initTestCase()
+{
+    qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+    qputenv("HOME", m_config.path().toLocal8Bit());
+    Dialogs::SetScripted(true);
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.core.qobject.connect.warning=false"));
+    SetErrorBoxSink([](const QString &message) { QFAIL(qPrintable(message)); });
+}
+
+void TestTray::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    TForm1::SetProgramDirOverride(m_dir->path());
+    m_host = std::make_unique<TrayHost>();
+    TrayHost::SetInstance(m_host.get());
+}
+
+void TestTray::Create()
+{
+    m_form = std::make_unique<TForm1>();
+    m_card = std::make_unique<TForm2>(*m_form);
+    m_card->Timer1->stop();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+}
+
+void TestTray::cleanup()
+{
+    m_card.reset();
+    m_form.reset();
+    TrayHost::SetInstance(nullptr);
+    m_host.reset();
+    TForm1::SetProgramDirOverride(QString());
+}
+
+void TestTray::withoutTrayHideMinimisesUntilAHostComes()
+{
+    Create();
+    QVERIFY(!m_form->TrayIcon);   // not made: Qt would settle its protocol without a host
+    m_form->HideItemClick();
+    QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("kmnt.ini"))));
+    QVERIFY(m_form->isVisible());
+    QVERIFY(Minimised());
+
+    // Minimising again is Hide: it saves and leaves the window where it is.
+    QFile::remove(m_dir->filePath(QStringLiteral("kmnt.ini")));
+    m_form->showNormal();
+    m_form->setWindowState(Qt::WindowMinimized);
+    QTRY_VERIFY(QFile::exists(m_dir->filePath(QStringLiteral("kmnt.ini"))));
+    QVERIFY(m_form->isVisible());
+    QVERIFY(Minimised());
+
+    m_host->SetState(TrayHostState{false, false, true});
+    QVERIFY(m_form->TrayIcon);
+    QVERIFY(m_form->TrayIcon->isVisible());
+    QCOMPARE(m_host->IconProtocol(), TrayHost::Protocol::XEmbed);
+    QVERIFY(!m_form->isVisible());   // into the tray
+    QVERIFY(!Minimised());
+
+    emit m_form->TrayIcon->activated(QSystemTrayIcon::Trigger);
+    QVERIFY(m_form->isVisible());
+    QVERIFY(!Minimised());
+}
+
+void TestTray::trayThatGoesGivesTheWindowBack()
+{
+    m_host->SetState(TrayHostState{true, true, false});
+    Create();
+    QVERIFY(m_form->TrayIcon);
+    m_form->HideItemClick();
+    QVERIFY(!m_form->isVisible());
+
+    m_host->SetState(TrayHostState{true, false, false});   // the panel ended, its watcher stays
+    QVERIFY(m_form->isVisible());
+    QVERIFY(Minimised());
+
+    m_host->SetState(TrayHostState{true, true, false});
+    QVERIFY(!m_form->isVisible());
+
+    // A window the user brought back from the taskbar stays where it is.
+    m_host->SetState(TrayHostState{});
+    m_form->RestoreItemClick();
+    m_host->SetState(TrayHostState{true, true, false});
+    QVERIFY(m_form->isVisible());
+}
+
+void TestTray::iconStaysWithTheProtocolOfItsFirstHost()
+{
+    m_host->SetState(TrayHostState{false, false, true});
+    Create();
+    QCOMPARE(m_host->IconProtocol(), TrayHost::Protocol::XEmbed);
+    // The XEmbed tray is replaced by a StatusNotifier panel: the icon cannot move there.
+    m_host->SetState(TrayHostState{true, true, false});
+    m_form->HideItemClick();
+    QVERIFY(m_form->isVisible());
+    QVERIFY(Minimised());
+    m_host->SetState(TrayHostState{true, true, true});
+    QVERIFY(!m_form->isVisible());
+}
+
+QTEST_MAIN(TestTray)
+#include "tst_tray.moc"
