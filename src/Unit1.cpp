@@ -8,6 +8,7 @@
 #include "PDJButton.h"
 #include "ProgramDir.h"
 #include "RtfWriter.h"
+#include "ScreenFit.h"
 #include "ScreenSaver.h"
 #include "Unit2.h"
 #include "WindowSystem.h"
@@ -154,6 +155,8 @@ TForm1::TForm1(QWidget *parent)
     setFont(WindowFont());
     setGeometry(QRect(QPoint(312, 127), DesignClientSize));
     setFixedSize(DesignClientSize);
+    // Wholly on a screen, however small or scaled.
+    ScreenFit::Keep(this, QSize());
 
     PageControl1 = Place(new QTabWidget(this), "PageControl1", 0, 0, DesignClientSize.width(),
                          DesignClientSize.height());
