@@ -2,7 +2,9 @@
 crashing the window manager, switching virtual desktops, resizing the screen through
 RandR, and the EWMH properties they are checked by."""
 
+import os
 import re
+import shutil
 import signal
 
 import kemintarig as rig
@@ -91,3 +93,36 @@ def frame_of(desktop, wid):
         return None
     top = by_id.get(window.parents[-1], window) if window.parents else window
     return top.x, top.y, top.width, top.height
+
+
+def set_monitors(desktop, *monitors):
+    """Splits the screen into RandR monitors: (name, x, y, width, height) each; the first
+    takes the real output's place. Qt sees each monitor as a screen of its own."""
+    output = "screen"
+    for name, x, y, width, height in monitors:
+        desktop.tool(["xrandr", "--setmonitor", name,
+                      "%d/%dx%d/%d+%d+%d" % (width, width * 254 // 960, height, height * 254 // 960, x, y),
+                      output])
+        output = "none"
+
+
+def unplug_monitor(desktop, name):
+    desktop.tool(["xrandr", "--delmonitor", name])
+
+
+def restore_without_tray(desktop, app):
+    """A second start brings the settings window back when there is no tray."""
+    second = rig.Keminta(desktop, app.folder).start()
+    if second.wait(10) != 0:
+        raise RuntimeError("the second copy did not end: " + second.output())
+    return rig.wait_for(app.settings_visible, 5)
+
+
+def keep_screenshot(desktop, name):
+    """A screenshot kept beside the test's output (the rig's own folder goes at the end)."""
+    folder = os.environ.get("KEMINTA_SCREENSHOTS", os.path.join(os.getcwd(), "screenshots"))
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, name + ".png")
+    shutil.copy2(desktop.screenshot(name), path)
+    print("screenshot:", path)
+    return path
