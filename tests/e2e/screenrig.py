@@ -32,9 +32,13 @@ def replace_window_manager(desktop):
 def crash_window_manager(desktop):
     """The window manager dies without cleaning up, and the session starts it again."""
     old = desktop.processes.pop("openbox")
+    before = wm_check_window(desktop)
     old.send_signal(signal.SIGKILL)
     old.wait(10)
+    # The dead one's root properties stay behind until the new one writes its own.
     desktop.start_window_manager()
+    if not rig.wait_for(lambda: wm_check_window(desktop) not in (0, before)):
+        raise RuntimeError("the new openbox did not announce itself")
 
 
 def restart_window_manager(desktop, how):

@@ -114,6 +114,23 @@ class HiDpiTest(rig.DesktopTestCase):
                     if density["resources"]:
                         self.desktop.tool(["xrdb", "-remove"], check=False)
 
+    def test_double_density_on_a_screen_of_normal_size_keeps_both_windows_on_it(self):
+        # 1024 x 768 pixels at scale 2 hold 512 x 384 logical pixels: the settings
+        # window's design place (312, 127) would run off the screen.
+        saved_env = dict(self.normal.env)
+        self.normal.env["QT_SCALE_FACTOR"] = "2"
+        try:
+            app = self.show_both_windows(self.normal, self.normal.new_app_folder())
+            screenrig.keep_screenshot(self.normal, "density-double-small-screen")
+            for window in (app.card(), app.settings_window()):
+                x, y, w, h = screenrig.frame_of(self.normal, window.id)
+                self.assertTrue(x >= 0 and y >= 0 and x + w <= 1024 and y + h <= 768,
+                                "%r runs off the screen" % window)
+            app.kill()
+        finally:
+            self.normal.env.clear()
+            self.normal.env.update(saved_env)
+
 
 if __name__ == "__main__":
     unittest.main()

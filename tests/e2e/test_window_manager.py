@@ -28,6 +28,8 @@ class CardChecks:
 
     def assert_card_above_another_program(self, card, name):
         """Another program opened over the card's place, and made active, stays below it."""
+        self.assertTrue(rig.wait_for(lambda: card.id in screenrig.stacking(self.desktop), 5),
+                        "the window manager does not manage the card")
         key = "xmessage-" + name
         self.desktop.start_client(key, ["xmessage", "-geometry", "300x120+%d+%d" % (card.x, card.y), name])
         self.addCleanup(self.desktop.stop_client, key)
@@ -38,8 +40,8 @@ class CardChecks:
         window = rig.wait_for(other, 5)
         self.assertTrue(window, "the other program did not become active")
         order = screenrig.stacking(self.desktop)
-        self.assertIn(card.id, order, "the window manager does not manage the card")
         self.assertGreater(order.index(card.id), order.index(window), "the card is below the other program")
+        screenrig.keep_screenshot(self.desktop, "card-above-" + name)
         self.desktop.stop_client(key)
 
     def assert_card_everywhere(self, card):
@@ -60,7 +62,6 @@ class LateWindowManagerTest(CardChecks, rig.DesktopTestCase):
         self.wait_first_tick(app)
         card = app.card()
         self.desktop.start_window_manager()
-        self.desktop.screenshot("late-wm")
         self.assert_card_everywhere(card)
         self.assert_card_above_another_program(card, "late")
         self.assertTrue(app.running())
@@ -79,7 +80,6 @@ class ReplacedWindowManagerTest(CardChecks, rig.DesktopTestCase):
                 screenrig.restart_window_manager(self.desktop, how)
                 self.assert_card_everywhere(card)
                 self.assert_card_above_another_program(card, how)
-        self.desktop.screenshot("replaced-wm")
         self.assertTrue(app.running())
 
     def test_card_on_every_desktop_and_settings_window_on_the_current_one(self):
@@ -93,7 +93,7 @@ class ReplacedWindowManagerTest(CardChecks, rig.DesktopTestCase):
                 self.assertTrue(rig.wait_for(lambda: self.desktop.viewable(card.id), 5),
                                 "the card is not shown on desktop %d" % number)
                 self.assertEqual(app.card().id, card.id)
-        self.desktop.screenshot("desktop-2")
+        screenrig.keep_screenshot(self.desktop, "card-on-desktop-2")
 
         # Restored on desktop 2, the settings window opens there; hidden, then restored on
         # desktop 1, it opens on desktop 1.
@@ -108,7 +108,7 @@ class ReplacedWindowManagerTest(CardChecks, rig.DesktopTestCase):
                         self.desktop, settings.id, "_NET_WM_DESKTOP"))
                 self.assertTrue(self.desktop.viewable(settings.id))
                 self.assertTrue(self.desktop.viewable(card.id))
-                self.desktop.screenshot("restored-on-%d" % number)
+                screenrig.keep_screenshot(self.desktop, "settings-restored-on-desktop-%d" % number)
                 app.click_on_page(272 + 30, 262 + 12)   # Hide on the info page
                 self.assertTrue(rig.wait_for(lambda: not app.settings_visible(), 5))
 
