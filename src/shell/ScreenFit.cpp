@@ -20,9 +20,9 @@ bool ShowsEnough(const QRect &frame, const QRect &screen, const QSize &usable)
     const QRect shown = frame.intersected(screen);
     if (shown.isEmpty())
         return false;
-    const int needWidth = std::min({ usable.isEmpty() ? frame.width() : usable.width(), frame.width(), screen.width() });
-    const int needHeight =
-        std::min({ usable.isEmpty() ? frame.height() : usable.height(), frame.height(), screen.height() });
+    const QSize need = usable.isEmpty() ? frame.size() : usable;
+    const int needWidth = std::min({ need.width(), frame.width(), screen.width() });
+    const int needHeight = std::min({ need.height(), frame.height(), screen.height() });
     return shown.width() >= needWidth && shown.height() >= needHeight;
 }
 
@@ -47,7 +47,10 @@ public:
     Keeper(QWidget *window, const QSize &usable) : QObject(window), m_window(window), m_usable(usable)
     {
         window->installEventFilter(this);
-        connect(qGuiApp, &QGuiApplication::screenAdded, this, &Keeper::Watch);
+        connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen *screen) {
+            Watch(screen);
+            Later();
+        });
         connect(qGuiApp, &QGuiApplication::screenRemoved, this, &Keeper::Later);
         const QList<QScreen *> screens = QGuiApplication::screens();
         for (QScreen *screen : screens)
@@ -76,7 +79,6 @@ private:
     {
         connect(screen, &QScreen::geometryChanged, this, &Keeper::Later);
         connect(screen, &QScreen::availableGeometryChanged, this, &Keeper::Later);
-        Later();
     }
 
     // After every change of one reconfiguration has arrived.
@@ -100,10 +102,21 @@ private:
             m_window->screen() ? m_window->screen()->virtualSiblings() : QGuiApplication::screens();
         for (const QScreen *screen : screens)
             areas.append(screen->availableGeometry());
-        const QRect frame = m_window->frameGeometry();
+        const QRect frame = Frame();
         const QPoint place = Placed(frame, areas, m_usable);
         if (place != frame.topLeft())
-            m_window->move(place);
+            m_window->move(m_window->pos() + (place - frame.topLeft()));
+    }
+
+    // A frameless window is its own frame. While a window manager frames a window its
+    // margins can be unknown for a moment; the window alone is the better guess then.
+    QRect Frame() const
+    {
+        const QRect window = m_window->geometry();
+        if (m_window->windowFlags().testFlag(Qt::FramelessWindowHint))
+            return window;
+        const QRect frame = m_window->frameGeometry();
+        return frame.contains(window) ? frame : window;
     }
 
     QPointer<QWidget> m_window;

@@ -89,7 +89,10 @@ void SendToRoot(xcb_connection_t *connection, xcb_window_t root, xcb_window_t wi
 
 WindowStateKeeper &WindowStateKeeper::Instance()
 {
-    static WindowStateKeeper *keeper = new WindowStateKeeper;   // lives as long as the application
+    // Owned by the application, so that its filter goes with it.
+    static QPointer<WindowStateKeeper> keeper;
+    if (!keeper)
+        keeper = new WindowStateKeeper;
     return *keeper;
 }
 

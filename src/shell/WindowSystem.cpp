@@ -79,7 +79,8 @@ bool IsX11()
 void SetSkipTaskbar(QWidget *window)
 {
     if (window && IsX11())
-        WindowStateKeeper::Instance().Want(window->window(), { "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER" });
+        WindowStateKeeper::Instance().Want(window->window(),
+                                           { "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER" });
 }
 
 void RaiseTopmost(QWidget *window)

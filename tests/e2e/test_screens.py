@@ -52,15 +52,19 @@ class SmallScreenTest(PlaceChecks, rig.DesktopTestCase):
         for place, expected in cases:
             with self.subTest(stored=place):
                 app = self.launch(stored(*place))
-                self.addCleanup(app.kill)
-                self.card_at(app, expected)
-                if place == (900, 700):
-                    self.assertTrue(rig.wait_for(app.settings_visible, 5))
-                    screenrig.keep_screenshot(self.desktop, "small-screen-start")
-                    self.settings_frame_on_screen(app, 640, 480)
-                self.wait_first_tick(app)
-                self.assertEqual(self.stored_place(app), expected, app.read("kmnt.ini"))
-                app.kill()
+                try:
+                    self.check_brought_into_view(app, place, expected)
+                finally:
+                    app.kill()
+
+    def check_brought_into_view(self, app, place, expected):
+        self.card_at(app, expected)
+        if place == (900, 700):
+            self.assertTrue(rig.wait_for(app.settings_visible, 5))
+            screenrig.keep_screenshot(self.desktop, "small-screen-start")
+            self.settings_frame_on_screen(app, 640, 480)
+        self.wait_first_tick(app)
+        self.assertEqual(self.stored_place(app), expected, app.read("kmnt.ini"))
 
 
 @rig.need_rig
