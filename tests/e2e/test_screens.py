@@ -26,6 +26,11 @@ class PlaceChecks:
         values = rig.ini_values(app.file("kmnt.ini"))
         return int(values[("forma", "left")]), int(values[("forma", "top")])
 
+    def assert_stored(self, app, place):
+        """The settings file (written by the first tick or by Hide) holds the place."""
+        self.assertTrue(rig.wait_for(lambda: self.stored_place(app) == place, 10),
+                        "stored: %s, expected %s" % (self.stored_place(app), place))
+
     def settings_frame_on_screen(self, app, width, height):
         settings = app.settings_window()
 
@@ -64,7 +69,7 @@ class SmallScreenTest(PlaceChecks, rig.DesktopTestCase):
             screenrig.keep_screenshot(self.desktop, "small-screen-start")
             self.settings_frame_on_screen(app, 640, 480)
         self.wait_first_tick(app)
-        self.assertEqual(self.stored_place(app), expected, app.read("kmnt.ini"))
+        self.assert_stored(app, expected)
 
 
 @rig.need_rig
@@ -88,7 +93,7 @@ class ChangingScreensTest(PlaceChecks, rig.DesktopTestCase):
         settings = app.settings_window()
         self.desktop.tool(["xdotool", "windowminimize", str(settings.id)])
         self.assertTrue(rig.wait_for(lambda: not app.settings_visible(), 5), "minimising did not hide")
-        self.assertEqual(self.stored_place(app), (512 - CARD[0], 384 - CARD[1]))
+        self.assert_stored(app, (512 - CARD[0], 384 - CARD[1]))
 
         # Growing back moves nothing: the card is in view already.
         screenrig.resize_screen(self.desktop, 1024, 768)
