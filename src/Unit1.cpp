@@ -9,6 +9,7 @@
 #include "PDJButton.h"
 #include "ProgramDir.h"
 #include "RtfWriter.h"
+#include "ScreenFit.h"
 #include "ScreenSaver.h"
 #include "TrayHost.h"
 #include "Unit2.h"
@@ -166,6 +167,8 @@ TForm1::TForm1(QWidget *parent)
     setFont(WindowFont());
     setGeometry(QRect(QPoint(312, 127), DesignClientSize));
     setFixedSize(DesignClientSize);
+    // Wholly on a screen, however small or scaled.
+    ScreenFit::Keep(this, QSize());
 
     PageControl1 = Place(new QTabWidget(this), "PageControl1", 0, 0, DesignClientSize.width(),
                          DesignClientSize.height());

@@ -4,6 +4,7 @@
 
 #include "FontSpec.h"
 #include "PDJButton.h"
+#include "ScreenFit.h"
 #include "Unit1.h"
 #include "WinColor.h"
 #include "WindowSystem.h"
@@ -25,6 +26,10 @@ constexpr QRect BackButtonRect(152, ButtonTop, 23, ButtonHeight);
 constexpr QRect NextButtonRect(176, ButtonTop, 23, ButtonHeight);
 
 constexpr int FirstTimerInterval = 1000;
+
+// What must show on some screen for the card to be usable: enough to grab and drag it
+// back. Less than this (a place stored for a monitor that is gone) brings it into view.
+constexpr QSize UsablePart(50, 20);
 
 QWidget *MakeShape(QWidget *parent, const char *name)
 {
@@ -122,6 +127,7 @@ void TForm2::FormCreate()
     resize(DesignWidth, DesignHeight);
     LayOut();
     move(0, 0);
+    ScreenFit::Keep(this, UsablePart);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -340,6 +346,7 @@ void TForm2::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     WindowSystem::SetSkipTaskbar(this);
+    WindowSystem::SetOnAllDesktops(this);
 }
 
 void TForm2::LayOut()

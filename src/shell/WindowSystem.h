@@ -7,8 +7,10 @@ class QWidget;
 namespace WindowSystem {
 // Called before the application object exists: on a Wayland session choose XWayland,
 // unless the user chose a platform (QT_QPA_PLATFORM or a -platform argument).
-void PreferX11OnWayland();
 void PreferX11OnWayland(int argc, char **argv);
+
+// The requests below are kept: a window manager that starts later or replaces the
+// running one gets them again.
 
 // No taskbar or pager entry (adds the skip states to _NET_WM_STATE); call in showEvent.
 void SetSkipTaskbar(QWidget *window);
@@ -18,6 +20,9 @@ void KeepTaskbarEntry(QWidget *window);
 // Puts the window in the always-on-top band without moving, resizing, re-creating or
 // activating it.
 void RaiseTopmost(QWidget *window);
+
+// Shows the window on every virtual desktop (sticky); call in showEvent.
+void SetOnAllDesktops(QWidget *window);
 
 // True when the program talks to an X server (the xcb platform).
 bool IsX11();

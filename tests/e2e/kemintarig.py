@@ -164,8 +164,10 @@ class XLib:
 class Desktop:
     """Xvfb + openbox (+ trayer) (+ a private session bus) in a temporary folder."""
 
-    def __init__(self, tray=True):
+    def __init__(self, tray=True, screen="1024x768x24", window_manager=True):
         self.want_tray = tray
+        self.screen = screen
+        self.want_window_manager = window_manager
         self.root = tempfile.mkdtemp(prefix="keminta-e2e-")
         self.processes = {}
         self.logs = []
@@ -180,10 +182,8 @@ class Desktop:
         try:
             self._start_x()
             self._start_bus()
-            self._start("openbox", ["openbox", "--sm-disable"])
-            if not wait_for(lambda: b"_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.tool(
-                    ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False).encode()):
-                raise RuntimeError("openbox did not come up")
+            if self.want_window_manager:
+                self.start_window_manager()
             if self.want_tray:
                 self.start_tray()
         except BaseException:
@@ -191,12 +191,20 @@ class Desktop:
             raise
         return self
 
+    def start_window_manager(self, *options):
+        """Starts openbox (with --replace: in place of the running one)."""
+        self._start("openbox", ["openbox", "--sm-disable"] + list(options))
+        if not wait_for(lambda: b"_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.tool(
+                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False).encode()):
+            raise RuntimeError("openbox did not come up")
+
     def _start_x(self):
         read_end, write_end = os.pipe()
         log = self._log("Xvfb")
+        # -noreset: a RandR mode a test adds outlives the xrandr call that added it.
         self.processes["Xvfb"] = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-             "-dpi", "96"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen, "-nolisten", "tcp",
+             "-dpi", "96", "-noreset"],
             pass_fds=[write_end], stdout=log, stderr=log)
         os.close(write_end)
         number = b""
@@ -609,6 +617,8 @@ class DesktopTestCase(unittest.TestCase):
     """One desktop for the whole test class; every program a test starts ends with it."""
 
     tray = True
+    screen = "1024x768x24"
+    window_manager = True
     desktop = None
 
     @classmethod
@@ -618,7 +628,7 @@ class DesktopTestCase(unittest.TestCase):
         if lock_is_held():
             raise RuntimeError("another keminta runs for this user: its lock would make every copy "
                                "started here end at once")
-        cls.desktop = Desktop(tray=cls.tray).start()
+        cls.desktop = Desktop(tray=cls.tray, screen=cls.screen, window_manager=cls.window_manager).start()
 
     @classmethod
     def tearDownClass(cls):

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QAbstractNativeEventFilter>
+#include <QByteArrayList>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+// Keeps the EWMH states and desktop a window asked for through window managers that
+// start after the window was shown, or are replaced, or crash and come back. A window
+// manager announces itself (the WM_S<n> selection's MANAGER message, a new
+// _NET_SUPPORTING_WM_CHECK on the root) and frames the windows it takes over (a
+// reparent): each of these re-sends the wishes, so nothing wakes the program otherwise.
+class WindowStateKeeper : public QObject, public QAbstractNativeEventFilter
+{
+public:
+    static WindowStateKeeper &Instance();
+
+    // Adds states (names such as "_NET_WM_STATE_ABOVE") to what the window wants,
+    // and applies them now.
+    void Want(QWidget *window, const QByteArrayList &states);
+    // Drops states from what the window wants, and takes them off now.
+    void Unwant(QWidget *window, const QByteArrayList &states);
+    // The window wants to be on every desktop (_NET_WM_DESKTOP 0xFFFFFFFF).
+    void WantAllDesktops(QWidget *window);
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+
+private:
+    struct Wish
+    {
+        QPointer<QWidget> window;
+        QByteArrayList states;
+        bool allDesktops = false;
+    };
+
+    WindowStateKeeper();
+    Wish &WishFor(QWidget *window);
+    void Apply(const Wish &wish);
+    void Change(QWidget *window, const QByteArrayList &states, bool add, bool allDesktops);
+    void ApplyAll();
+    void WatchRoot();
+
+    QList<Wish> m_wishes;
+    bool m_watching = false;
+};
