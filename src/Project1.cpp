@@ -1,6 +1,5 @@
 // The entry point: one copy per user, the two windows in their order, the message loop.
 
-#include "AppError.h"
 #include "Dialogs.h"
 #include "ErrorBox.h"
 #include "SingleInstance.h"
@@ -31,17 +30,12 @@ struct SessionEnd
 // What cannot be shown goes to standard error.
 void SaveForSessionEnd(TForm1 &form1, const SessionEnd &end)
 {
-    QString failure;
     std::optional<QString> notice;
-    try {
+    const std::optional<QString> failure = FailureOf([&] {
         form1.saveIni();
         if (!form1.WordsPending())
             notice = form1.WriteWordList();
-    } catch (const AppError &error) {
-        failure = error.Message();
-    } catch (const std::exception &error) {
-        failure = QString::fromLocal8Bit(error.what());
-    }
+    });
     if (notice) {
         // The session waits for an answer only when it allows one.
         if (end.mayAsk) {
@@ -51,12 +45,12 @@ void SaveForSessionEnd(TForm1 &form1, const SessionEnd &end)
             qWarning("%s", qPrintable(*notice));
         }
     }
-    if (failure.isEmpty())
+    if (!failure)
         return;
     if (end.mayShowError)
-        ShowErrorBox(failure);
+        ShowErrorBox(*failure);
     else
-        qWarning("%s", qPrintable(ErrorBoxText(failure)));
+        qWarning("%s", qPrintable(ErrorBoxText(*failure)));
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "Unit2.h"
 
-#include "AppError.h"
 #include "ErrorBox.h"
 #include "FontSpec.h"
 #include "IniFile.h"
@@ -46,13 +45,7 @@ void TForm2::LoadSettings()
 
     // A failing side effect (the autostart entry, for one) ends the load where it
     // stands; the card is created all the same.
-    try {
-        ApplyStoredSettings(ini);
-    } catch (const AppError &error) {
-        ShowErrorBox(error.Message());
-    } catch (const std::exception &error) {
-        ShowErrorBox(QString::fromLocal8Bit(error.what()));
-    }
+    RunReportingErrors([&] { ApplyStoredSettings(ini); });
 }
 
 void TForm2::ApplyStoredSettings(const IniFile &ini)

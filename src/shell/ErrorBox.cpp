@@ -39,22 +39,6 @@ QString UnknownErrorText()
     return QStringLiteral("Unknown error");
 }
 
-template <typename Action>
-bool Reporting(Action &&action)
-{
-    try {
-        action();
-        return true;
-    } catch (const AppError &error) {
-        ShowErrorBox(error.Message());
-    } catch (const std::exception &error) {
-        ShowErrorBox(QString::fromLocal8Bit(error.what()));
-    } catch (...) {
-        ShowErrorBox(UnknownErrorText());
-    }
-    return false;
-}
-
 } // namespace
 
 QString ApplicationTitleFor(const QString &executableFileName)
@@ -110,15 +94,32 @@ KemintaApplication::KemintaApplication(int &argc, char **argv)
 {
 }
 
+std::optional<QString> FailureOf(const std::function<void()> &action)
+{
+    try {
+        action();
+        return std::nullopt;
+    } catch (const AppError &error) {
+        return error.Message();
+    } catch (const std::exception &error) {
+        return QString::fromLocal8Bit(error.what());
+    } catch (...) {
+        return UnknownErrorText();
+    }
+}
+
 bool KemintaApplication::notify(QObject *receiver, QEvent *event)
 {
     bool handled = false;
     // The handler that threw is abandoned where it stood; the event counts as not handled.
-    Reporting([&] { handled = QApplication::notify(receiver, event); });
+    RunReportingErrors([&] { handled = QApplication::notify(receiver, event); });
     return handled;
 }
 
 bool RunReportingErrors(const std::function<void()> &action)
 {
-    return Reporting(action);
+    const std::optional<QString> failure = FailureOf(action);
+    if (failure)
+        ShowErrorBox(*failure);
+    return !failure;
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QString>
 #include <functional>
+#include <optional>
 
 // The executable's file name up to its first '.', first letter kept, the rest lower-case.
 QString ApplicationTitle();
@@ -28,6 +29,10 @@ public:
     KemintaApplication(int &argc, char **argv);
     bool notify(QObject *receiver, QEvent *event) override;
 };
+
+// Runs the action; the text of the exception it threw (an AppError's message, any other
+// exception's what()), or nothing when it finished without one.
+std::optional<QString> FailureOf(const std::function<void()> &action);
 
 // Runs the action and shows any AppError (or other exception) it throws; true when it
 // finished without one. For code paths outside event delivery (start-up).
