@@ -11,6 +11,7 @@
 #include "RtfWriter.h"
 #include "ScreenFit.h"
 #include "ScreenSaver.h"
+#include "SizedFilesIcon.h"
 #include "TrayHost.h"
 #include "Unit2.h"
 #include "WindowSystem.h"
@@ -105,12 +106,9 @@ QFont WindowFont()
 // desktops draw it at their own sizes; the copy compiled in where it is not installed.
 QIcon ApplicationIcon()
 {
-    static const QIcon icon = [] {
-        QIcon compiled;
-        for (const int size : {16, 32, 48, 64, 256})
-            compiled.addFile(QStringLiteral(":/icons/keminta-%1.png").arg(size), QSize(size, size));
-        return QIcon::fromTheme(QStringLiteral("keminta"), compiled);
-    }();
+    static const QIcon icon = QIcon::fromTheme(
+        QStringLiteral("keminta"),
+        SizedFilesIcon(QStringLiteral(":/icons/keminta-%1.png"), {16, 32, 48, 64, 256}));
     return icon;
 }
 } // namespace
