@@ -161,7 +161,9 @@ TForm1::TForm1(QWidget *parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Keminta"));
-    setWindowIcon(ApplicationIcon());
+    // Looking the icon up in the desktop's icon theme costs as much as building this
+    // window: it waits until the windows are up.
+    QTimer::singleShot(0, this, [this] { setWindowIcon(ApplicationIcon()); });
     setFont(WindowFont());
     setGeometry(QRect(QPoint(312, 127), DesignClientSize));
     setFixedSize(DesignClientSize);
