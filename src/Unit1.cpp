@@ -11,6 +11,7 @@
 #include "RtfWriter.h"
 #include "ScreenFit.h"
 #include "ScreenSaver.h"
+#include "SizedFilesIcon.h"
 #include "TrayHost.h"
 #include "Unit2.h"
 #include "WindowSystem.h"
@@ -105,12 +106,9 @@ QFont WindowFont()
 // desktops draw it at their own sizes; the copy compiled in where it is not installed.
 QIcon ApplicationIcon()
 {
-    static const QIcon icon = [] {
-        QIcon compiled;
-        for (const int size : {16, 32, 48, 64, 256})
-            compiled.addFile(QStringLiteral(":/icons/keminta-%1.png").arg(size), QSize(size, size));
-        return QIcon::fromTheme(QStringLiteral("keminta"), compiled);
-    }();
+    static const QIcon icon = QIcon::fromTheme(
+        QStringLiteral("keminta"),
+        SizedFilesIcon(QStringLiteral(":/icons/keminta-%1.png"), {16, 32, 48, 64, 256}));
     return icon;
 }
 } // namespace
@@ -163,7 +161,9 @@ TForm1::TForm1(QWidget *parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Keminta"));
-    setWindowIcon(ApplicationIcon());
+    // Looking the icon up in the desktop's icon theme costs as much as building this
+    // window: it waits until the windows are up.
+    QTimer::singleShot(0, this, [this] { setWindowIcon(ApplicationIcon()); });
     setFont(WindowFont());
     setGeometry(QRect(QPoint(312, 127), DesignClientSize));
     setFixedSize(DesignClientSize);

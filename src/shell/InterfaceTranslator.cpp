@@ -15,16 +15,26 @@ struct OwnText
 };
 constexpr OwnText OwnTexts[] = {
     {"Dialogs", "&Color...", "&Цвет..."},
+    // Asked at every install; answered here, as the catalogue would, so that the
+    // catalogue is read only when one of Qt's texts is shown.
+    {"QGuiApplication", "QT_LAYOUT_DIRECTION", "LTR"},
 };
 } // namespace
 
 InterfaceTranslator::InterfaceTranslator(QObject *parent)
     : QTranslator(parent)
 {
-    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    if (!m_qt.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"), folder))
-        qWarning("Qt's Russian texts (qtbase_ru.qm) are not in %s; its buttons stay English",
-                 qPrintable(folder));
+}
+
+const QTranslator &InterfaceTranslator::QtCatalogue() const
+{
+    std::call_once(m_qtLoaded, [this] {
+        const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+        if (!m_qt.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"), folder))
+            qWarning("Qt's Russian texts (qtbase_ru.qm) are not in %s; its buttons stay English",
+                     qPrintable(folder));
+    });
+    return m_qt;
 }
 
 void InterfaceTranslator::Follow(bool russian)
@@ -46,5 +56,5 @@ QString InterfaceTranslator::translate(const char *context, const char *sourceTe
         if (qstrcmp(context, text.context) == 0 && qstrcmp(sourceText, text.english) == 0)
             return QString::fromUtf8(text.russian);
     }
-    return m_qt.translate(context, sourceText, disambiguation, n);
+    return QtCatalogue().translate(context, sourceText, disambiguation, n);
 }

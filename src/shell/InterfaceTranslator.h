@@ -2,6 +2,8 @@
 
 #include <QTranslator>
 
+#include <mutex>
+
 // Qt's own texts (standard buttons, the font and colour choosers) and the few texts of
 // our choosers in the interface language. Installed while the interface is Russian,
 // removed while it is English, so it follows every switch; removing it on destruction
@@ -20,6 +22,11 @@ public:
     bool isEmpty() const override { return false; }
 
 private:
-    QTranslator m_qt;   // Debian's qtbase catalogue
+    // Read at the first text asked for, not at start-up: most runs never show one of
+    // Qt's own texts.
+    const QTranslator &QtCatalogue() const;
+
+    mutable QTranslator m_qt;   // Debian's qtbase catalogue
+    mutable std::once_flag m_qtLoaded;   // texts may be asked for from any thread
     bool m_installed = false;
 };

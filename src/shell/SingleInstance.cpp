@@ -1,15 +1,43 @@
 #include "SingleInstance.h"
 
-#include <QAbstractSocket>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
 
 const QByteArray kRestoreRequest = QByteArrayLiteral("restore\n");
 constexpr int kRequestTimeoutMs = 1000;
+// A request is one short line: a client that sends more is not one of ours.
+constexpr int kMaxPending = 256;
+
+// The abstract address: a leading NUL, then the name, its length given exactly (no
+// trailing NULs), as other programs that look for the lock spell it.
+socklen_t AbstractAddress(const QString &name, sockaddr_un &address)
+{
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    const QByteArray bytes = name.toUtf8().left(int(sizeof address.sun_path) - 1);
+    std::memcpy(address.sun_path + 1, bytes.constData(), size_t(bytes.size()));
+    return socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(bytes.size()));
+}
+
+// Waits for the socket to become ready for `events`; false on a timeout or error.
+bool WaitFor(int fd, short events)
+{
+    pollfd entry{fd, events, 0};
+    int ready;
+    do {
+        ready = ::poll(&entry, 1, kRequestTimeoutMs);
+    } while (ready < 0 && errno == EINTR);
+    return ready > 0 && (entry.revents & events);
+}
 
 } // namespace
 
@@ -19,52 +47,123 @@ SingleInstance::SingleInstance(const QString &name, QObject *parent)
 {
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    // The notifiers, children of this object, go after their sockets are closed.
+    for (const auto &client : m_clients)
+        ::close(client.first);
+    if (m_listener >= 0)
+        ::close(m_listener);
+}
 
 bool SingleInstance::Acquire()
 {
-    if (m_server && m_server->isListening())
+    if (m_listener >= 0)
         return true;
-    auto server = std::make_unique<QLocalServer>();
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    // Any failure but a taken name lets the program start, as a lock that cannot be
+    // taken must not keep the user from working.
+    if (fd < 0)
+        return true;
+    sockaddr_un address;
+    const socklen_t length = AbstractAddress(m_name, address);
     // An abstract name has no file: the kernel drops it with the last socket, so a
     // killed holder leaves nothing behind that could block the next start.
-    server->setSocketOptions(QLocalServer::AbstractNamespaceOption);
-    if (!server->listen(m_name)) {
-        if (server->serverError() == QAbstractSocket::AddressInUseError)
-            return false;
-        // Any other failure lets the program start, as a lock that cannot be taken
-        // must not keep the user from working.
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), length) != 0) {
+        const bool taken = errno == EADDRINUSE;
+        ::close(fd);
+        return !taken;
+    }
+    if (::listen(fd, SOMAXCONN) != 0) {
+        ::close(fd);
         return true;
     }
-    connect(server.get(), &QLocalServer::newConnection, this, &SingleInstance::OnNewConnection);
-    m_server = std::move(server);
+    m_listener = fd;
+    m_listenerNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(m_listenerNotifier, &QSocketNotifier::activated, this, &SingleInstance::AcceptPending);
     return true;
 }
 
 bool SingleInstance::AskHolderToRestore()
 {
-    QLocalSocket socket;
-    socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-    socket.connectToServer(m_name);
-    if (!socket.waitForConnected(kRequestTimeoutMs))
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
         return false;
-    socket.write(kRestoreRequest);
-    const bool sent = socket.waitForBytesWritten(kRequestTimeoutMs);
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(kRequestTimeoutMs);
+    sockaddr_un address;
+    const socklen_t length = AbstractAddress(m_name, address);
+    bool sent = false;
+    int connected;
+    do {
+        connected = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), length);
+    } while (connected != 0 && errno == EINTR);
+    // A holder whose queue of connections is full answers "try again".
+    if (connected == 0 || ((errno == EAGAIN || errno == EINPROGRESS) && WaitFor(fd, POLLOUT))) {
+        int error = 0;
+        socklen_t size = sizeof error;
+        if (connected == 0 || (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0)) {
+            qsizetype written = 0;
+            while (written < kRestoreRequest.size()) {
+                const ssize_t count = ::send(fd, kRestoreRequest.constData() + written,
+                                             size_t(kRestoreRequest.size() - written), MSG_NOSIGNAL);
+                if (count > 0)
+                    written += count;
+                else if (count < 0 && errno == EINTR)
+                    continue;
+                else if (count < 0 && errno == EAGAIN && WaitFor(fd, POLLOUT))
+                    continue;
+                else
+                    break;
+            }
+            sent = written == kRestoreRequest.size();
+        }
+    }
+    // What was sent stays queued for the holder after the close.
+    ::close(fd);
     return sent;
 }
 
-void SingleInstance::OnNewConnection()
+void SingleInstance::AcceptPending()
 {
-    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            while (socket->canReadLine()) {
-                if (socket->readLine() == kRestoreRequest)
-                    emit RestoreRequested();
-            }
-        });
+    int fd;
+    while ((fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0) {
+        Client &client = m_clients[fd];
+        client.notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(client.notifier, &QSocketNotifier::activated, this, [this, fd] { ReadClient(fd); });
     }
+}
+
+void SingleInstance::ReadClient(int fd)
+{
+    const auto found = m_clients.find(fd);
+    if (found == m_clients.end())
+        return;
+    char buffer[256];
+    ssize_t count;
+    while ((count = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+        found->second.pending.append(buffer, qsizetype(count));
+    QByteArray &pending = found->second.pending;
+    qsizetype end;
+    while ((end = pending.indexOf('\n')) >= 0) {
+        const bool restore = pending.left(end + 1) == kRestoreRequest;
+        pending.remove(0, end + 1);
+        if (restore)
+            emit RestoreRequested();
+    }
+    const bool closed = count == 0 || (count < 0 && errno != EAGAIN && errno != EINTR);
+    // The handler above may have ended this object's interest in the client.
+    const auto still = m_clients.find(fd);
+    if (still != m_clients.end() && (closed || still->second.pending.size() > kMaxPending))
+        DropClient(fd);
+}
+
+void SingleInstance::DropClient(int fd)
+{
+    const auto found = m_clients.find(fd);
+    if (found == m_clients.end())
+        return;
+    // It may be the notifier whose signal is being handled: it goes once that is done.
+    found->second.notifier->setEnabled(false);
+    found->second.notifier->deleteLater();
+    m_clients.erase(found);
+    ::close(fd);
 }

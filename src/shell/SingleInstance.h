@@ -1,14 +1,18 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
-#include <memory>
 
-class QLocalServer;
+#include <map>
+
+class QSocketNotifier;
 
 // A per-user lock held for the life of the process; the kernel releases it when the
 // process dies, so a killed copy never blocks the next start. The lock is a listening
 // socket in the abstract namespace, which the holder also uses to take requests.
+// Plain sockets rather than Qt's local server: that one would load Qt's network
+// library, and with it Kerberos and the proxy libraries, into every start.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -29,8 +33,18 @@ signals:
     void RestoreRequested();
 
 private:
-    void OnNewConnection();
+    struct Client
+    {
+        QSocketNotifier *notifier = nullptr;
+        QByteArray pending;
+    };
+
+    void AcceptPending();
+    void ReadClient(int fd);
+    void DropClient(int fd);
 
     QString m_name;
-    std::unique_ptr<QLocalServer> m_server;
+    int m_listener = -1;
+    QSocketNotifier *m_listenerNotifier = nullptr;
+    std::map<int, Client> m_clients;
 };

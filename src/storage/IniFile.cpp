@@ -146,7 +146,9 @@ IniFile::IniFile(const QString &path)
     QByteArray bytes;
     bool failed = true;
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
+    // Not opened when absent (the first start): the failed open would fetch its error
+    // text through the installed translators, reading Qt's catalogue for nothing.
+    if (info.exists() && file.open(QIODevice::ReadOnly)) {
         bytes = file.readAll();
         failed = file.error() != QFileDevice::NoError;
         if (failed)
