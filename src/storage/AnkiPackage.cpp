@@ -4,6 +4,7 @@
 #include "NoteFieldText.h"
 
 #include <QFile>
+#include <QStringDecoder>
 
 #include <sqlite3.h>
 #include <zip.h>
@@ -16,6 +17,7 @@
 #include <limits>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -99,66 +101,61 @@ QByteArray ReadPlainMember(zip_file_t *file, qint64 claimedSize)
     return data;
 }
 
-// A Zstandard-compressed member: unpacked in a stream, never beyond the limit.
-QByteArray ReadZstdMember(zip_file_t *file, qint64 limit)
+// Output room for a stream of unknown size: doubled each time, never past the limit.
+void Grow(QByteArray &output, qint64 used, qint64 limit)
 {
+    if (used < output.size())
+        return;
+    if (used > limit)
+        TooLarge(limit);
+    output.resize(qsizetype(std::min(limit + 1, std::max<qint64>(2 * used, kChunk))));
+}
+
+// A Zstandard-compressed member, never unpacked beyond the limit. The compressed
+// bytes are read whole (the package's size bounds them); a frame that states its
+// size is unpacked in one go straight into its place, which is several times faster
+// than a stream; any other in a stream.
+QByteArray ReadZstdMember(zip_file_t *file, qint64 compressedSize, qint64 limit)
+{
+    const QByteArray input = ReadPlainMember(file, compressedSize);
+    const unsigned long long stated = ZSTD_getFrameContentSize(input.constData(), size_t(input.size()));
+    if (stated == ZSTD_CONTENTSIZE_ERROR)
+        Damaged(QStringLiteral("the compressed collection is not in Zstandard form"));
+    if (stated != ZSTD_CONTENTSIZE_UNKNOWN && stated > static_cast<unsigned long long>(limit))
+        TooLarge(limit);
+    if (stated != ZSTD_CONTENTSIZE_UNKNOWN
+        && ZSTD_findFrameCompressedSize(input.constData(), size_t(input.size())) == size_t(input.size())) {
+        QByteArray output(qsizetype(stated), Qt::Uninitialized);
+        const size_t size = ZSTD_decompress(output.data(), size_t(output.size()), input.constData(), size_t(input.size()));
+        if (ZSTD_isError(size))
+            Damaged(QString::fromLatin1(ZSTD_getErrorName(size)));
+        if (size != stated)
+            Damaged(QStringLiteral("the compressed collection is shorter than it says"));
+        return output;
+    }
+
     const std::unique_ptr<ZSTD_DStream, ZstdCloser> stream(ZSTD_createDStream());
     if (!stream || ZSTD_isError(ZSTD_initDStream(stream.get())))
         throw std::bad_alloc();
-    QByteArray input(kChunk, Qt::Uninitialized);
     QByteArray output;
     qint64 outSize = 0;
-    bool first = true;
-    size_t lastResult = 1;
-    for (;;) {
-        const qint64 got = ReadMember(file, input.data(), kChunk);
-        if (got == 0)
-            break;
-        if (first) {
-            // The frame usually states its size: room for all of it at once.
-            const unsigned long long stated = ZSTD_getFrameContentSize(input.constData(), size_t(got));
-            if (stated != ZSTD_CONTENTSIZE_UNKNOWN && stated != ZSTD_CONTENTSIZE_ERROR) {
-                if (stated > static_cast<unsigned long long>(limit))
-                    TooLarge(limit);
-                output.resize(qsizetype(stated) + 1);
-            }
-            first = false;
-        }
-        ZSTD_inBuffer in{input.constData(), size_t(got), 0};
-        while (in.pos < in.size) {
-            if (outSize == output.size()) {
-                if (outSize > limit)
-                    TooLarge(limit);
-                output.resize(qsizetype(std::min(limit + 1, std::max<qint64>(2 * outSize, kChunk))));
-            }
-            ZSTD_outBuffer out{output.data() + outSize, size_t(output.size() - outSize), 0};
-            lastResult = ZSTD_decompressStream(stream.get(), &out, &in);
-            if (ZSTD_isError(lastResult))
-                Damaged(QString::fromLatin1(ZSTD_getErrorName(lastResult)));
-            outSize += qint64(out.pos);
-            if (outSize > limit)
-                TooLarge(limit);
-        }
-    }
-    // Output still held inside the decoder once the input is used up.
-    while (lastResult != 0 && !first) {
-        if (outSize == output.size()) {
-            if (outSize > limit)
-                TooLarge(limit);
-            output.resize(qsizetype(std::min(limit + 1, std::max<qint64>(2 * outSize, kChunk))));
-        }
-        ZSTD_inBuffer in{nullptr, 0, 0};
+    ZSTD_inBuffer in{input.constData(), size_t(input.size()), 0};
+    size_t pending = 1;
+    // Until the input is used up and the decoder holds nothing back.
+    while (in.pos < in.size || pending != 0) {
+        Grow(output, outSize, limit);
         ZSTD_outBuffer out{output.data() + outSize, size_t(output.size() - outSize), 0};
-        lastResult = ZSTD_decompressStream(stream.get(), &out, &in);
-        if (ZSTD_isError(lastResult))
-            Damaged(QString::fromLatin1(ZSTD_getErrorName(lastResult)));
+        const size_t before = in.pos;
+        pending = ZSTD_decompressStream(stream.get(), &out, &in);
+        if (ZSTD_isError(pending))
+            Damaged(QString::fromLatin1(ZSTD_getErrorName(pending)));
         outSize += qint64(out.pos);
         if (outSize > limit)
             TooLarge(limit);
-        if (out.pos == 0)
+        if (out.pos == 0 && in.pos == before)
             break;
     }
-    if (lastResult != 0)
+    if (pending != 0 || in.pos < in.size)
         Damaged(QStringLiteral("the compressed collection ends early"));
     output.truncate(outSize);
     return output;
@@ -195,10 +192,102 @@ constexpr int kStepsPerCall = 1000;
                               .arg(QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(code))));
 }
 
-QString FieldText(const char *bytes, qsizetype size)
+// Whether a field's UTF-8 needs no cleaning: no markup, no line break or other
+// control character, no blank at an end or two in a row, no no-break or line separator.
+bool IsPlainField(const char *bytes, qsizetype size)
 {
-    return CleanNoteField(QString::fromUtf8(bytes, size));
+    if (size > 0 && (bytes[0] == ' ' || bytes[size - 1] == ' '))
+        return false;
+    for (qsizetype i = 0; i < size; ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        switch (c) {
+        case '<': case '&': case '[': case '{': case '}': case ':':
+            return false;
+        case ' ':
+            if (bytes[i + 1] == ' ')
+                return false;
+            break;
+        case 0xC2: // U+00A0
+        case 0xE2: // U+2028, U+2029 among others
+            return false;
+        default:
+            if (c < 0x20)
+                return false;
+        }
+    }
+    return true;
 }
+
+// The notes' lines, as a list or as one text with '\n' between them (what the editor
+// takes, written in place without a string for every line).
+class LineWriter
+{
+public:
+    explicit LineWriter(QStringList &lines) : m_lines(&lines) {}
+    explicit LineWriter(QString &text) : m_text(&text) {}
+
+    // "term#translation", or the term alone when the translation is empty.
+    void Add(const char *term, qsizetype termSize, const char *translation, qsizetype translationSize)
+    {
+        if (IsPlainField(term, termSize) && IsPlainField(translation, translationSize)) {
+            QString &out = Start();
+            const qsizetype at = out.size();
+            // UTF-16 never needs more units than UTF-8 has bytes.
+            out.resize(at + termSize + 1 + translationSize);
+            QChar *const begin = out.data();
+            QChar *end = m_utf8.appendToBuffer(begin + at, QByteArrayView(term, termSize));
+            if (translationSize > 0) {
+                *end++ = QLatin1Char('#');
+                end = m_utf8.appendToBuffer(end, QByteArrayView(translation, translationSize));
+            }
+            out.truncate(end - begin);
+            Finish();
+            return;
+        }
+        QString &out = Start();
+        out += CleanNoteField(QString::fromUtf8(term, termSize));
+        const QString cleanTranslation = CleanNoteField(QString::fromUtf8(translation, translationSize));
+        if (!cleanTranslation.isEmpty()) {
+            out += QLatin1Char('#');
+            out += cleanTranslation;
+        }
+        Finish();
+    }
+
+    void AddEmpty()
+    {
+        Start();
+        Finish();
+    }
+
+private:
+    QString &Start()
+    {
+        if (!m_text)
+            return m_line;
+        if (m_count > 0)
+            *m_text += QLatin1Char('\n');
+        return *m_text;
+    }
+
+    void Finish()
+    {
+        ++m_count;
+        if (m_lines)
+            m_lines->append(std::exchange(m_line, QString()));
+    }
+
+    QStringList *m_lines = nullptr;
+    QString *m_text = nullptr;
+    QString m_line;
+    qsizetype m_count = 0;
+    QStringDecoder m_utf8{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
+};
+
+void ReadCollection(QByteArray database, LineWriter &out);
+
+// The collection's bytes, unpacked from the package.
+QByteArray UnpackCollection(QFile &file);
 
 } // namespace
 
@@ -208,6 +297,32 @@ qint64 AnkiUnpackLimit(qint64 packageSize)
 }
 
 QStringList ReadAnkiPackage(QFile &file)
+{
+    QStringList lines;
+    LineWriter out(lines);
+    ReadCollection(UnpackCollection(file), out);
+    return lines;
+}
+
+QString ReadAnkiPackageText(QFile &file)
+{
+    QString text;
+    LineWriter out(text);
+    ReadCollection(UnpackCollection(file), out);
+    return text;
+}
+
+QStringList ReadAnkiCollection(QByteArray database)
+{
+    QStringList lines;
+    LineWriter out(lines);
+    ReadCollection(std::move(database), out);
+    return lines;
+}
+
+namespace {
+
+QByteArray UnpackCollection(QFile &file)
 {
     const qint64 limit = AnkiUnpackLimit(file.size());
     const int fd = ::dup(file.handle());
@@ -253,12 +368,12 @@ QStringList ReadAnkiPackage(QFile &file)
     const std::unique_ptr<zip_file_t, ZipFileCloser> member(zip_fopen_index(archive.get(), zip_uint64_t(index), 0));
     if (!member)
         Damaged(QString::fromLocal8Bit(zip_strerror(archive.get())));
-    QByteArray database = zstd ? ReadZstdMember(member.get(), limit)
+    QByteArray database = zstd ? ReadZstdMember(member.get(), qint64(stat.size), limit)
                                : ReadPlainMember(member.get(), qint64(stat.size));
-    return ReadAnkiCollection(std::move(database));
+    return database;
 }
 
-QStringList ReadAnkiCollection(QByteArray database)
+void ReadCollection(QByteArray database, LineWriter &out)
 {
     static const char kMagic[] = "SQLite format 3";
     if (database.size() < 512 || std::memcmp(database.constData(), kMagic, sizeof kMagic) != 0)
@@ -311,29 +426,28 @@ QStringList ReadAnkiCollection(QByteArray database)
             throw FileFormatError(QStringLiteral("Its collection's notes are not kept as a table"));
     }
 
+    // SQLite reads the pages where they lie instead of copying each into its cache.
+    const QByteArray mmap = "PRAGMA mmap_size = " + QByteArray::number(database.size());
+    sqlite3_exec(rawDb, mmap.constData(), nullptr, nullptr, nullptr);
+
     const auto notes = prepare("SELECT flds FROM notes ORDER BY id");
-    QStringList lines;
     int code;
     while ((code = sqlite3_step(notes.get())) == SQLITE_ROW) {
         const char *fields = reinterpret_cast<const char *>(sqlite3_column_text(notes.get(), 0));
         const qsizetype length = sqlite3_column_bytes(notes.get(), 0);
         if (!fields) {
-            lines.append(QString());
+            out.AddEmpty();
             continue;
         }
         // Fields are separated by the unit separator; only the first two matter.
         const char *end = fields + length;
         const char *first = static_cast<const char *>(std::memchr(fields, 0x1F, size_t(length)));
-        const QString term = FieldText(fields, (first ? first : end) - fields);
-        QString translation;
-        if (first) {
-            const char *start = first + 1;
-            const char *second = static_cast<const char *>(std::memchr(start, 0x1F, size_t(end - start)));
-            translation = FieldText(start, (second ? second : end) - start);
-        }
-        lines.append(translation.isEmpty() ? term : term + u'#' + translation);
+        const char *translation = first ? first + 1 : end;
+        const char *second = static_cast<const char *>(std::memchr(translation, 0x1F, size_t(end - translation)));
+        out.Add(fields, (first ? first : end) - fields, translation, (second ? second : end) - translation);
     }
     if (code != SQLITE_DONE)
         CollectionError(rawDb, code);
-    return lines;
 }
+
+} // namespace

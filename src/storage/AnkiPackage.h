@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QStringList>
 
 class QFile;
@@ -14,6 +15,9 @@ class QFile;
 // times the package's size and at most 2 GB.
 // `file` is open for reading. Throws FileFormatError.
 QStringList ReadAnkiPackage(QFile &file);
+
+// The same lines joined with '\n', as the editor takes them.
+QString ReadAnkiPackageText(QFile &file);
 
 // The lines of the notes in a collection database's bytes. Throws FileFormatError.
 QStringList ReadAnkiCollection(QByteArray database);

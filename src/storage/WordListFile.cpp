@@ -72,8 +72,11 @@ FileKind KindOf(const QString &path)
     return FileKind::WordList;
 }
 
-// The lines of a package; `seen` gets its bytes first when it is given.
-QStringList ReadPackageLines(const QString &path, const std::function<void(QByteArrayView)> &seen)
+// A package's lines, as a list or as the editor's text; `seen` gets its bytes
+// first when it is given.
+template <typename Result>
+Result ReadPackage(const QString &path, const std::function<void(QByteArrayView)> &seen,
+                   Result (*read)(QFile &))
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -83,7 +86,7 @@ QStringList ReadPackageLines(const QString &path, const std::function<void(QByte
         seen(bytes);
     }
     try {
-        return ReadAnkiPackage(file);
+        return read(file);
     } catch (const FileFormatError &error) {
         throw FileError("Cannot open", path, error.Reason());
     }
@@ -133,7 +136,7 @@ QStringList ReadWordFile(const QString &path)
 {
     const FileKind kind = KindOf(path);
     if (kind == FileKind::Package)
-        return ReadPackageLines(path, {});
+        return ReadPackage(path, {}, ReadAnkiPackage);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw FileError("Cannot open", path, file.errorString());
@@ -149,7 +152,7 @@ QString ReadWordFileText(const QString &path, const std::function<void(QByteArra
 {
     const FileKind kind = KindOf(path);
     if (kind == FileKind::Package)
-        return ReadPackageLines(path, seen).join(QLatin1Char('\n'));
+        return ReadPackage(path, seen, ReadAnkiPackageText);
     QFile file(path);
     // Unbuffered: every chunk goes straight from the file into the one buffer.
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
