@@ -4,7 +4,8 @@
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 #
 # SECONDS is the time for each fuzzer (default 60); TARGETs are any of
-# fuzz_rtf_reader, fuzz_text_decoder, fuzz_ini_integer, fuzz_ini_file (default all),
+# fuzz_rtf_reader, fuzz_text_decoder, fuzz_ini_integer, fuzz_ini_file,
+# fuzz_delimited_text, fuzz_note_field (default all),
 # run one after the other. The fuzzers are built with clang, libFuzzer, AddressSanitizer
 # and UndefinedBehaviorSanitizer from tests/fuzz/project in build-fuzz/ (or
 # $KEMINTA_FUZZ_BUILD). Each one first replays tests/fuzz/regressions/<target>/, then
@@ -28,7 +29,7 @@ fi
 shift $(( $# > 0 ? 1 : 0 ))
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(fuzz_rtf_reader fuzz_text_decoder fuzz_ini_integer fuzz_ini_file)
+  targets=(fuzz_rtf_reader fuzz_text_decoder fuzz_ini_integer fuzz_ini_file fuzz_delimited_text fuzz_note_field)
 fi
 
 cmake -S tests/fuzz/project -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \

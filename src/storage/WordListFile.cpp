@@ -1,7 +1,10 @@
 #include "WordListFile.h"
 
+#include "AnkiPackage.h"
 #include "AppError.h"
 #include "AtomicWrite.h"
+#include "DelimitedText.h"
+#include "FileFormatError.h"
 #include "RtfReader.h"
 #include "RtfWriter.h"
 #include "TextDecoder.h"
@@ -52,6 +55,74 @@ void WriteOrThrow(const QString &path, const QByteArray &bytes)
         throw FileError("Cannot create", path, reason);
 }
 
+// What the file's name says about its content.
+enum class FileKind { WordList, Package, Csv, Tsv, Text };
+
+FileKind KindOf(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("apkg") || suffix == QLatin1String("colpkg"))
+        return FileKind::Package;
+    if (suffix == QLatin1String("csv"))
+        return FileKind::Csv;
+    if (suffix == QLatin1String("tsv"))
+        return FileKind::Tsv;
+    if (suffix == QLatin1String("txt"))
+        return FileKind::Text;
+    return FileKind::WordList;
+}
+
+// A package's lines, as a list or as the editor's text; `seen` gets its bytes
+// first when it is given.
+template <typename Result>
+Result ReadPackage(const QString &path, const std::function<void(QByteArrayView)> &seen,
+                   Result (*read)(QFile &))
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileError("Cannot open", path, file.errorString());
+    if (seen) {
+        const QByteArray bytes = ReadRest(file);
+        seen(bytes);
+    }
+    try {
+        return read(file);
+    } catch (const FileFormatError &error) {
+        throw FileError("Cannot open", path, error.Reason());
+    }
+}
+
+// A text file's lines: a spreadsheet's rows for .csv and .tsv, and for a .txt file
+// that is one (tabs on its lines and no "#", or the header a flash-card program's
+// export begins with); the plain lines otherwise.
+QStringList TextLines(const QString &path, FileKind kind, const QByteArray &bytes)
+{
+    const QString text = DecodePlainText(bytes);
+    QChar separator;
+    switch (kind) {
+    case FileKind::Csv:
+        break;
+    case FileKind::Tsv:
+        separator = QLatin1Char('\t');
+        break;
+    case FileKind::Text:
+        if (StartsWithDelimitedHeader(text)
+            || (text.contains(QLatin1Char('\t')) && !text.contains(QLatin1Char('#')))) {
+            separator = QLatin1Char('\t');
+            break;
+        }
+        return SplitLines(text);
+    case FileKind::WordList:
+    case FileKind::Package:
+        return SplitLines(text);
+    }
+    try {
+        return ReadDelimitedWordLines(text, separator);
+    } catch (const FileFormatError &error) {
+        throw FileError("Cannot open", path, error.Reason());
+    }
+}
+
 } // namespace
 
 QStringList DecodeWordFile(const QByteArray &bytes)
@@ -63,16 +134,25 @@ QStringList DecodeWordFile(const QByteArray &bytes)
 
 QStringList ReadWordFile(const QString &path)
 {
+    const FileKind kind = KindOf(path);
+    if (kind == FileKind::Package)
+        return ReadPackage(path, {}, ReadAnkiPackage);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw FileError("Cannot open", path, file.errorString());
     // Read into memory rather than mapped: another program truncating the file while
     // it is mapped would kill this process with SIGBUS.
-    return DecodeWordFile(ReadRest(file));
+    const QByteArray bytes = ReadRest(file);
+    if (LooksLikeRtf(bytes))
+        return ReadRtfParagraphs(bytes);
+    return TextLines(path, kind, bytes);
 }
 
 QString ReadWordFileText(const QString &path, const std::function<void(QByteArrayView)> &seen)
 {
+    const FileKind kind = KindOf(path);
+    if (kind == FileKind::Package)
+        return ReadPackage(path, seen, ReadAnkiPackageText);
     QFile file(path);
     // Unbuffered: every chunk goes straight from the file into the one buffer.
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
@@ -106,7 +186,7 @@ QString ReadWordFileText(const QString &path, const std::function<void(QByteArra
     QByteArray bytes(head.data(), head.size());
     for (QByteArrayView chunk = readInto(0); !chunk.isEmpty(); chunk = readInto(0))
         bytes.append(chunk);
-    return SplitLines(DecodePlainText(bytes)).join(QLatin1Char('\n'));
+    return TextLines(path, kind, bytes).join(QLatin1Char('\n'));
 }
 
 QByteArray ReadFileBytes(const QString &path)
@@ -135,4 +215,9 @@ void WriteTextWordFile(const QString &path, const QStringList &lines)
         text += QLatin1Char('\n');
     }
     WriteOrThrow(path, text.toUtf8());
+}
+
+void WriteDelimitedWordFile(const QString &path, const QStringList &lines, QChar separator)
+{
+    WriteOrThrow(path, WriteDelimitedWordLines(lines, separator));
 }

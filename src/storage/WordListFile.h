@@ -10,11 +10,15 @@
 // bytes are not RTF.
 QStringList DecodeWordFile(const QByteArray &bytes);
 
-// Reads a word list file. Throws AppError "Cannot open file \"<path>\". <reason>"
-// or "Failed to Load Stream".
+// Reads a word list file. What it is comes from its name: a flash-card package
+// (.apkg, .colpkg), a spreadsheet's rows (.csv, .tsv, and a .txt file whose lines hold
+// tabs but no "#"), else RTF, or plain text when the bytes are not RTF. Throws AppError "Cannot open file \"<path>\". <reason>"
+// or "Failed to Load Stream"; a package or spreadsheet that cannot be read gives the
+// first with what is wrong as the reason.
 QStringList ReadWordFile(const QString &path);
 
-// The lines of a word list file joined with '\n', as the editor takes them. The file
+// The lines of a word list file joined with '\n', as the editor takes them; the
+// kinds of file as for ReadWordFile. The file
 // is read in chunks and never held whole when it is RTF; `seen` gets each chunk of its
 // bytes in order as it is read. The same errors as ReadWordFile.
 QString ReadWordFileText(const QString &path,
@@ -34,3 +38,7 @@ void WriteWordFile(const QString &path, const QStringList &lines);
 // Writes the lines as UTF-8 text, every line followed by '\n', atomically; the
 // same errors as WriteWordFile.
 void WriteTextWordFile(const QString &path, const QStringList &lines);
+
+// Writes the lines as UTF-8 rows of term and translation, tab-separated or CSV by
+// the separator, atomically; the same errors as WriteWordFile.
+void WriteDelimitedWordFile(const QString &path, const QStringList &lines, QChar separator);

@@ -15,8 +15,10 @@ namespace {
 const char Usage[] =
     "usage: keminta-words show FILE\n"
     "       keminta-words convert IN OUT\n"
-    "show prints the lines of a word list file (RTF or plain text) in UTF-8, one a line.\n"
-    "convert writes them to OUT: RTF when OUT ends in .rtf, else UTF-8 text.\n";
+    "show prints the lines of a word list file in UTF-8, one a line: RTF or plain text,\n"
+    "a flash-card package (.apkg, .colpkg) or a spreadsheet (.csv, .tsv, tab-separated .txt).\n"
+    "convert writes them to OUT: RTF when OUT ends in .rtf, tab-separated UTF-8 for .tsv,\n"
+    "CSV for .csv (term and translation in two columns), else UTF-8 text.\n";
 
 // The lines the program would count after loading the file into its editor: the
 // document decides, so the tool cannot drift from the program. Plain-text editing
@@ -49,6 +51,10 @@ int Convert(const QString &in, const QString &out)
     const QStringList lines = CountedLines(in);
     if (out.endsWith(QLatin1String(".rtf"), Qt::CaseInsensitive))
         WriteWordFile(out, lines);
+    else if (out.endsWith(QLatin1String(".tsv"), Qt::CaseInsensitive))
+        WriteDelimitedWordFile(out, lines, QLatin1Char('\t'));
+    else if (out.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
+        WriteDelimitedWordFile(out, lines, QLatin1Char(','));
     else
         WriteTextWordFile(out, lines);
     return 0;

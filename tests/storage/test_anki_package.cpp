@@ -1,0 +1,216 @@
+#include "AnkiDeckBuilder.h"
+#include "AnkiPackage.h"
+#include "AppError.h"
+#include "TempFolderTest.h"
+#include "WordListFile.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using AnkiDeck::Note;
+
+// Notes as a user makes them, stored out of their order of creation.
+const std::vector<Note> kNotes = {
+    {1700000000300, {"<b>dog</b>", "собака[sound:dog.mp3]", "noun"}},
+    {1700000000100, {"cat", "кошка&nbsp;<br>кот"}},
+    {1700000000200, {"{{c1::Paris::city}} is in France", ""}},
+    {1700000000400, {"C#", "язык <i>#1</i>"}},
+    {1700000000500, {"only field"}},
+    {1700000000600, {}},
+};
+const QStringList kLines = {"cat#кошка кот", "Paris is in France", "dog#собака", "C##язык #1", "only field", ""};
+
+class AnkiPackageTest : public TempFolderTest
+{
+protected:
+    static QString ErrorOf(const std::function<void()> &action)
+    {
+        try {
+            action();
+        } catch (const AppError &error) {
+            return error.Message();
+        }
+        return "no error";
+    }
+
+    QString Read(const QString &path) const { return ReadWordFileText(path); }
+};
+
+TEST_F(AnkiPackageTest, ReadsNotesInOrderOfCreation)
+{
+    const QString legacy = PathOf("legacy.apkg");
+    AnkiDeck::WriteLegacyPackage(legacy, kNotes);
+    EXPECT_EQ(ReadWordFile(legacy), kLines);
+    EXPECT_EQ(ReadWordFileText(legacy), kLines.join('\n'));
+
+    // The newest collection wins over the placeholder that asks to update.
+    const QString latest = PathOf("latest.colpkg");
+    AnkiDeck::WriteLatestPackage(latest, kNotes);
+    EXPECT_EQ(ReadWordFile(latest), kLines);
+}
+
+TEST_F(AnkiPackageTest, NewestCollectionOfThoseHeld)
+{
+    using AnkiDeck::Schema;
+    const std::vector<Note> old = {{1, {"old", "старый"}}};
+    const std::vector<Note> mid = {{1, {"mid", "средний"}}};
+    const std::vector<Note> last = {{1, {"new", "новый"}}};
+    struct Case
+    {
+        const char *name;
+        std::vector<AnkiDeck::Member> members;
+        const char *line;
+    };
+    const Case cases[] = {
+        {"anki2 only", {{"collection.anki2", AnkiDeck::Collection(old, Schema::Legacy)}}, "old#старый"},
+        {"anki21 over anki2",
+         {{"collection.anki2", AnkiDeck::Collection(old, Schema::Legacy)},
+          {"collection.anki21", AnkiDeck::Collection(mid, Schema::Legacy)}},
+         "mid#средний"},
+        {"anki21b over both, deflated",
+         {{"collection.anki21b", AnkiDeck::ZstdCompress(AnkiDeck::Collection(last, Schema::Latest))},
+          {"collection.anki21", AnkiDeck::Collection(mid, Schema::Legacy)},
+          {"collection.anki2", AnkiDeck::Collection(old, Schema::Legacy)}},
+         "new#новый"},
+    };
+    for (const Case &c : cases) {
+        const QString path = PathOf("deck.apkg");
+        AnkiDeck::WriteZip(path, c.members);
+        EXPECT_EQ(ReadWordFile(path), QStringList{c.line}) << c.name;
+    }
+}
+
+QByteArray WithBytes(QByteArray bytes, qsizetype at, const QByteArray &replacement)
+{
+    bytes.replace(at, replacement.size(), replacement);
+    return bytes;
+}
+
+QByteArray DatabaseOf(const char *sql)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(":memory:", &db);
+    sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    sqlite3_int64 size = 0;
+    unsigned char *bytes = sqlite3_serialize(db, "main", &size, 0);
+    QByteArray database(reinterpret_cast<const char *>(bytes), qsizetype(size));
+    sqlite3_free(bytes);
+    sqlite3_close(db);
+    return database;
+}
+
+// Damaged and hostile packages: each is a clear error naming the file, quickly.
+TEST_F(AnkiPackageTest, DamagedPackagesAreErrors)
+{
+    using AnkiDeck::Member;
+    using AnkiDeck::Schema;
+    const QByteArray collection = AnkiDeck::Collection(kNotes, Schema::Legacy);
+    const QString good = PathOf("good.apkg");
+    AnkiDeck::WriteLegacyPackage(good, kNotes);
+    const QByteArray goodZip = ReadBytes(good);
+    // The deflated collection's data starts after its local header and name.
+    const qsizetype dataAt = goodZip.indexOf("collection.anki2") + qsizetype(sizeof "collection.anki2") - 1;
+
+    struct Case
+    {
+        const char *name;
+        std::function<void(const QString &)> write;
+        const char *reason;
+    };
+    const auto zipOf = [](std::vector<Member> members, const char *password = nullptr) {
+        return [members, password](const QString &path) { AnkiDeck::WriteZip(path, members, password); };
+    };
+    const auto bytesOf = [](QByteArray bytes) {
+        return [bytes](const QString &path) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        };
+    };
+    const Case cases[] = {
+        {"not a ZIP", bytesOf("cat#кошка\n"), "It is not a ZIP archive, so no flash-card package"},
+        {"empty file", bytesOf(""), "It is not a ZIP archive, so no flash-card package"},
+        {"cut in half", bytesOf(goodZip.left(goodZip.size() / 2)), "It is not a ZIP archive, so no flash-card package"},
+        {"damaged compressed data", bytesOf(WithBytes(goodZip, dataAt + 40, QByteArray(64, '\x55'))),
+         "The package is damaged ("},
+        {"a ZIP of something else", zipOf({{"readme.txt", "hello"}}),
+         "It is a ZIP archive but no flash-card package: it holds no collection.anki21b, collection.anki21 or "
+         "collection.anki2"},
+        {"encrypted", zipOf({{"collection.anki2", collection}}, "secret"), "The package is encrypted"},
+        {"deflate bomb", zipOf({{"collection.anki2", QByteArray(40 * 1024 * 1024, '\0')}}),
+         "Its collection unpacks to more than 4 MB, over 100 times the size of the package (or 2 GB); the package "
+         "is damaged or made to exhaust memory"},
+        {"Zstandard bomb",
+         zipOf({{"collection.anki21b", AnkiDeck::ZstdCompress(QByteArray(64 * 1024 * 1024, '\0')), false}}),
+         "Its collection unpacks to more than"},
+        {"damaged Zstandard data",
+         zipOf({{"collection.anki21b", WithBytes(AnkiDeck::ZstdCompress(collection), 20, QByteArray(16, 'x'))}}),
+         "The package is damaged ("},
+        {"Zstandard data cut short",
+         zipOf({{"collection.anki21b", AnkiDeck::ZstdCompress(collection).chopped(100)}}),
+         "The package is damaged ("},
+        {"not a database", zipOf({{"collection.anki2", QByteArray("not a database").repeated(100)}}),
+         "Its collection is no SQLite database"},
+        {"database page overwritten", zipOf({{"collection.anki2", WithBytes(collection, 100, QByteArray(3000, '\xFF'))}}),
+         "Its collection cannot be read (database disk image is malformed)"},
+        {"database cut short", zipOf({{"collection.anki2", collection.left(collection.size() / 3)}}),
+         "Its collection cannot be read ("},
+        {"no notes table", zipOf({{"collection.anki2", DatabaseOf("CREATE TABLE col (id integer primary key)")}}),
+         "Its collection holds no notes"},
+        {"notes without fields column",
+         zipOf({{"collection.anki2", DatabaseOf("CREATE TABLE notes (id integer primary key)")}}),
+         "Its collection cannot be read (no such column: flds)"},
+        {"endless notes view",
+         zipOf({{"collection.anki2",
+                 DatabaseOf("CREATE VIEW notes AS WITH RECURSIVE n(id) AS (SELECT 1 UNION ALL SELECT id + 1 FROM n) "
+                            "SELECT id, 'x' AS flds FROM n")}}),
+         "Its collection's notes are not kept as a table"},
+    };
+    for (const Case &c : cases) {
+        const QString path = PathOf("bad.apkg");
+        QFile::remove(path);
+        c.write(path);
+        QElapsedTimer timer;
+        timer.start();
+        const QString error = ErrorOf([&] { Read(path); });
+        EXPECT_TRUE(error.startsWith("Cannot open file \"" + path + "\". " + c.reason)) << c.name << ": " << error.toStdString();
+        EXPECT_LT(timer.elapsed(), 5000) << c.name;
+    }
+}
+
+TEST_F(AnkiPackageTest, UnpackLimitFollowsThePackage)
+{
+    EXPECT_EQ(AnkiUnpackLimit(1000), 100000);
+    EXPECT_EQ(AnkiUnpackLimit(20'000'000), 2'000'000'000);
+    EXPECT_EQ(AnkiUnpackLimit(qint64(1) << 40), qint64(2) << 30);
+}
+
+TEST_F(AnkiPackageTest, MissingPackageIsTheUsualError)
+{
+    const QString path = PathOf("missing.apkg");
+    EXPECT_EQ(ErrorOf([&] { Read(path); }), "Cannot open file \"" + path + "\". No such file or directory");
+    const QString folder = PathOf("folder.apkg");
+    QDir().mkdir(folder);
+    EXPECT_EQ(ErrorOf([&] { Read(folder); }), "Cannot open file \"" + folder + "\". Is a directory");
+}
+
+// Reading unpacks in memory: the temporary folder holds nothing new afterwards.
+TEST_F(AnkiPackageTest, NothingExtractedToDisk)
+{
+    const QString path = PathOf("deck.apkg");
+    AnkiDeck::WriteLatestPackage(path, kNotes);
+    const QStringList before = QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    ASSERT_EQ(ReadWordFile(path), kLines);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{"deck.apkg"});
+    EXPECT_EQ(QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+}
+
+} // namespace
