@@ -42,7 +42,7 @@ class ResourcesTest(rig.DesktopTestCase):
     def quiet_spell(self, app):
         """Processor time in milliseconds and wake-ups of the main thread over QUIET_SECONDS."""
         cpu, wakeups = rig.cpu_ticks(app.pid), rig.main_thread_wakeups(app.pid)
-        time.sleep(QUIET_SECONDS)
+        time.sleep(QUIET_SECONDS)   # the time measured
         return ((rig.cpu_ticks(app.pid) - cpu) * 1000 // rig.CLOCK_TICKS,
                 rig.main_thread_wakeups(app.pid) - wakeups)
 
@@ -61,7 +61,7 @@ class ResourcesTest(rig.DesktopTestCase):
         # editor's text cursor must not blink on.
         self.assertTrue(app.restore_by_double_click())
         app.click_in_settings(*rig.EDITOR_TAB)
-        time.sleep(0.3)
+        app.settle()
         app.click_on_page(100, 100)
         self.desktop.key("End", "z", "z", "z")
         app.click_on_page(306, 274)   # "Скрыть" on the editor's page

@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "IniFile.h"
+#include "MustRun.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -80,7 +81,7 @@ TEST_P(UnreadableSettingsTest, IsSetAsideBeforeTheFirstSaveOrNothingIsWritten)
 {
     const UnreadableCase &c = GetParam();
     if (!QFileInfo::exists(kUnreadable))
-        GTEST_SKIP() << "no " << kUnreadable;
+        CANNOT_RUN_HERE("no " << kUnreadable);
     const QString path = m_dir.filePath("kmnt.ini");
     const QString backup = path + ".bak";
     ASSERT_TRUE(c.make(m_dir.path(), path));
@@ -147,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Files, UnreadableSettingsTest, testing::Values(
 TEST(UnreadableSettings, FileThatCannotBeMovedIsNeverWrittenOver)
 {
     if (!QFileInfo::exists(kUnreadable))
-        GTEST_SKIP() << "no " << kUnreadable;
+        CANNOT_RUN_HERE("no " << kUnreadable);
     IniFile ini(kUnreadable);
     EXPECT_TRUE(ini.ReadFailed());
     WriteSomeSettings(ini, 3);

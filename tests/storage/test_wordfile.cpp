@@ -1,5 +1,6 @@
 #include "AppError.h"
 #include "AtomicWrite.h"
+#include "MustRun.h"
 #include "WordList.h"
 #include "WordListFile.h"
 #include "TempFolderTest.h"
@@ -106,7 +107,7 @@ TEST_F(WordFileTest, FileThatOpensButCannotBeReadFailsToLoad)
 {
     // Reading this process's memory at address 0 fails after a successful open.
     if (!QFileInfo::exists("/proc/self/mem"))
-        GTEST_SKIP() << "no /proc/self/mem";
+        CANNOT_RUN_HERE("no /proc/self/mem");
     EXPECT_EQ(ErrorOf([] { ReadWordFile("/proc/self/mem"); }), "Failed to Load Stream");
     EXPECT_EQ(ErrorOf([] { ReadFileBytes("/proc/self/mem"); }), "Failed to Load Stream");
     EXPECT_EQ(ErrorOf([] { ReadWordFileText("/proc/self/mem"); }), "Failed to Load Stream");

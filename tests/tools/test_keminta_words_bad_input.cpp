@@ -1,6 +1,8 @@
 // Runs the built keminta-words on hostile files: every run must end with a reading
 // or with the error text, within a time bound, never with a signal.
 
+#include "MustRun.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
@@ -243,7 +245,7 @@ TEST(BadInput, FileThatCannotBeReadGivesTheErrorText)
 {
     // Reading this process's memory at address 0 fails after a successful open.
     if (!QFile::exists("/proc/self/mem"))
-        GTEST_SKIP() << "no /proc/self/mem";
+        CANNOT_RUN_HERE("no /proc/self/mem");
     QTemporaryDir dir;
     const ToolRun run = RunTool(dir, {"show", "/proc/self/mem"}, 10000);
     ASSERT_FALSE(run.timedOut) << run;
