@@ -1,14 +1,18 @@
 # Source lists are written out, so that a list says what is built. The other half of
-# that promise: a file in a listed folder that no list names fails the configure step
+# that promise: a file in the folder that no list names fails the configure step
 # instead of being left out in silence.
 #
-#   keminta_require_listed(<folder> PATTERNS <glob>... [LISTED <file>...] [TARGETS <target>...])
+#   keminta_require_listed([PATTERNS <glob>...] [LISTED <file>...] [TARGETS <target>...])
 #
-# A file counts as listed when it is in LISTED or among the sources of one of TARGETS.
-# Names are relative to <folder> or absolute; CONFIGURE_DEPENDS makes a file
-# added later run the check again at the next build.
-function(keminta_require_listed folder)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "PATTERNS;LISTED;TARGETS")
+# Checks the files of the current source folder that match PATTERNS (*.cpp and *.h when
+# none are given): each must be in LISTED or among the sources of one of TARGETS.
+# CONFIGURE_DEPENDS makes a file added later run the check again at the next build.
+function(keminta_require_listed)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "" "PATTERNS;LISTED;TARGETS")
+  if(NOT arg_PATTERNS)
+    set(arg_PATTERNS *.cpp *.h)
+  endif()
+  set(folder "${CMAKE_CURRENT_SOURCE_DIR}")
   set(names ${arg_LISTED})
   foreach(target IN LISTS arg_TARGETS)
     get_target_property(sources ${target} SOURCES)
@@ -19,10 +23,7 @@ function(keminta_require_listed folder)
     get_filename_component(path "${name}" ABSOLUTE BASE_DIR "${folder}")
     list(APPEND listed "${path}")
   endforeach()
-  set(globs "")
-  foreach(pattern IN LISTS arg_PATTERNS)
-    list(APPEND globs "${folder}/${pattern}")
-  endforeach()
+  list(TRANSFORM arg_PATTERNS PREPEND "${folder}/" OUTPUT_VARIABLE globs)
   file(GLOB present CONFIGURE_DEPENDS ${globs})
   set(missing "")
   foreach(path IN LISTS present)

@@ -646,15 +646,19 @@ class FakeScreenSaver:
         return held
 
 
-# What the program may print on standard error in any test; everything else fails the
-# test that printed it, as a new warning usually means a fault.
+# What the program may print on standard error (regular expressions matched against the
+# start of a line), each with the reason; any other line fails the test that printed it,
+# as a new warning usually means a fault. Empty: in every end-to-end test the program
+# prints nothing. Not here on purpose: the missing Qt translations notice (the install
+# script installs them) and the session-end save failure (no test ends a session with
+# a failing save; one that does should expect it itself).
 KNOWN_WARNINGS = [
 ]
 
 
-def unexpected_warnings(text, expected=()):
-    """The lines of text that neither KNOWN_WARNINGS nor the test's expected patterns cover."""
-    patterns = [re.compile(p) for p in list(KNOWN_WARNINGS) + list(expected)]
+def unexpected_warnings(text):
+    """The lines of text that KNOWN_WARNINGS does not cover."""
+    patterns = [re.compile(p) for p in KNOWN_WARNINGS]
     return [line for line in text.splitlines()
             if line.strip() and not any(p.match(line) for p in patterns)]
 
@@ -695,12 +699,6 @@ class DesktopTestCase(unittest.TestCase):
 
     def setUp(self):
         self.apps = []
-        self.expected_warnings = []
-
-    def expect_warning(self, pattern):
-        """A line the program prints on standard error in this test on purpose (a regular
-        expression matched against the start of the line)."""
-        self.expected_warnings.append(pattern)
 
     def tearDown(self):
         for app in self.apps:
@@ -709,7 +707,7 @@ class DesktopTestCase(unittest.TestCase):
         unexpected = []
         for app in self.apps:
             if app.log_path:
-                unexpected += unexpected_warnings(app.stderr(), self.expected_warnings)
+                unexpected += unexpected_warnings(app.stderr())
         self.assertEqual(unexpected, [], "the program printed unexpected warnings")
 
     def launch(self, files=None, folder=None):

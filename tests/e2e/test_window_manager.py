@@ -3,6 +3,7 @@ every desktop, through a window manager that starts after the program, is replac
 (openbox --replace) or crashes and comes back; the settings window opens on the current
 desktop."""
 
+import os
 import unittest
 
 import kemintarig as rig
@@ -59,7 +60,10 @@ class LateWindowManagerTest(CardChecks, rig.DesktopTestCase):
 
     def test_card_is_on_top_once_a_late_window_manager_starts(self):
         app = self.launch()
-        self.wait_first_tick(app)
+        # Without a tray the first tick's Hide minimises the settings window, which only a
+        # window manager can do: here it stays on the screen. The tick shows in the file.
+        self.assertTrue(rig.wait_for(lambda: os.path.exists(app.file("kmnt.ini")), 10),
+                        "the first tick did not write the settings:\n" + app.output())
         card = app.card()
         self.desktop.start_window_manager()
         self.assert_card_everywhere(card)

@@ -3,12 +3,12 @@
 #include "AppError.h"
 #include "IniFile.h"
 #include "MustRun.h"
+#include "RandomBytes.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -173,15 +173,6 @@ TEST(UnreadableSettings, ReadableMissingAndFolderPathsAreNotUnreadable)
     WriteSomeSettings(ini, 4);
     ini.Save();
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("kmnt.ini.bak")));
-}
-
-QByteArray RandomBytes(qsizetype size, quint32 seed)
-{
-    QByteArray bytes(size, '\0');
-    QRandomGenerator random(seed);
-    for (char &c : bytes)
-        c = char(random.bounded(256));
-    return bytes;
 }
 
 QByteArray ManyKeys(int count)

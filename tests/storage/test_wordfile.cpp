@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -83,18 +84,18 @@ TEST_F(WordFileTest, ReadErrorsCarryThePathAndTheReason)
     ASSERT_TRUE(QDir(m_dir.path()).mkdir("folder"));
     const QString missing = PathOf("missing.rtf");
     const QString folder = PathOf("folder");
-    EXPECT_EQ(ErrorOf([&] { ReadWordFile(missing); }),
-              "Cannot open file \"" + QDir::toNativeSeparators(missing) + "\". No such file or directory");
-    EXPECT_EQ(ErrorOf([&] { ReadWordFile(folder); }),
-              "Cannot open file \"" + QDir::toNativeSeparators(folder) + "\". Is a directory");
-    EXPECT_EQ(ErrorOf([&] { ReadFileBytes(missing); }),
-              "Cannot open file \"" + QDir::toNativeSeparators(missing) + "\". No such file or directory");
-    EXPECT_EQ(ErrorOf([&] { ReadFileBytes(folder); }),
-              "Cannot open file \"" + QDir::toNativeSeparators(folder) + "\". Is a directory");
-    EXPECT_EQ(ErrorOf([&] { ReadWordFileText(missing); }),
-              "Cannot open file \"" + QDir::toNativeSeparators(missing) + "\". No such file or directory");
-    EXPECT_EQ(ErrorOf([&] { ReadWordFileText(folder); }),
-              "Cannot open file \"" + QDir::toNativeSeparators(folder) + "\". Is a directory");
+    const std::pair<const char *, std::function<void(const QString &)>> readers[] = {
+        {"ReadWordFile", [](const QString &path) { ReadWordFile(path); }},
+        {"ReadFileBytes", [](const QString &path) { ReadFileBytes(path); }},
+        {"ReadWordFileText", [](const QString &path) { ReadWordFileText(path); }},
+    };
+    for (const auto &[name, read] : readers) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ErrorOf([&] { read(missing); }),
+                  "Cannot open file \"" + QDir::toNativeSeparators(missing) + "\". No such file or directory");
+        EXPECT_EQ(ErrorOf([&] { read(folder); }),
+                  "Cannot open file \"" + QDir::toNativeSeparators(folder) + "\". Is a directory");
+    }
 
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(m_dir.path()));

@@ -2,12 +2,12 @@
 // or with the error text, within a time bound, never with a signal.
 
 #include "MustRun.h"
+#include "RandomBytes.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
@@ -109,15 +109,6 @@ ToolRun RunTool(const QTemporaryDir &dir, const QStringList &args, int timeoutMs
     run.out = ReadAll(dir.filePath("stdout"));
     run.err = ReadAll(dir.filePath("stderr"));
     return run;
-}
-
-QByteArray RandomBytes(qsizetype size, quint32 seed)
-{
-    QByteArray bytes(size, '\0');
-    QRandomGenerator random(seed);
-    for (char &c : bytes)
-        c = char(random.bounded(256));
-    return bytes;
 }
 
 template <size_t N>
