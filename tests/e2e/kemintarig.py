@@ -649,9 +649,9 @@ class FakeScreenSaver:
 # What the program may print on standard error (regular expressions matched against the
 # start of a line), each with the reason; any other line fails the test that printed it,
 # as a new warning usually means a fault. Empty: in every end-to-end test the program
-# prints nothing. Not here on purpose: the missing Qt translations notice (the install
-# script installs them) and the session-end save failure (no test ends a session with
-# a failing save; one that does should expect it itself).
+# prints nothing. Not here on purpose: the notice of missing Qt translations (the
+# install script installs them) and a save that fails at the end of a session (no test
+# does that yet; the one that does adds its line here, with the reason).
 KNOWN_WARNINGS = [
 ]
 
