@@ -5,6 +5,7 @@
 #include "IniFile.h"
 #include "RtfReader.h"
 #include "RtfWriter.h"
+#include "SettingsKeys.h"
 #include "TextDecoder.h"
 #include "WordListFile.h"
 
@@ -49,16 +50,23 @@ void CheckText(benchmark::State &state, const QString &text)
         state.SkipWithError("the reader did not recover the generated lines");
 }
 
+// Times read(), then checks what the last one gave and reports the bytes it read.
+template <typename Read, typename Check>
+void TimeReads(benchmark::State &state, qsizetype bytes, Read read, Check check)
+{
+    decltype(read()) result;
+    for (auto _ : state) {
+        result = read();
+        benchmark::DoNotOptimize(result);
+    }
+    check(state, result);
+    ReportBytes(state, bytes);
+}
+
 void BM_RtfRead(benchmark::State &state, Rtf kind)
 {
     const QByteArray &rtf = RtfBytes(kind);
-    QStringList lines;
-    for (auto _ : state) {
-        lines = ReadRtfParagraphs(rtf);
-        benchmark::DoNotOptimize(lines);
-    }
-    CheckLines(state, lines);
-    ReportBytes(state, rtf.size());
+    TimeReads(state, rtf.size(), [&] { return ReadRtfParagraphs(rtf); }, CheckLines);
 }
 BENCHMARK_CAPTURE(BM_RtfRead, cp1251_bytes, Rtf::CodePage)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(WithMinimum);
 BENCHMARK_CAPTURE(BM_RtfRead, unicode_escapes, Rtf::Unicode)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(WithMinimum);
@@ -67,13 +75,7 @@ BENCHMARK_CAPTURE(BM_RtfRead, unicode_escapes, Rtf::Unicode)->Unit(benchmark::kM
 void BM_RtfText(benchmark::State &state, Rtf kind)
 {
     const QByteArray &rtf = RtfBytes(kind);
-    QString text;
-    for (auto _ : state) {
-        text = ReadRtfText(rtf);
-        benchmark::DoNotOptimize(text);
-    }
-    CheckText(state, text);
-    ReportBytes(state, rtf.size());
+    TimeReads(state, rtf.size(), [&] { return ReadRtfText(rtf); }, CheckText);
 }
 BENCHMARK_CAPTURE(BM_RtfText, cp1251_bytes, Rtf::CodePage)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(WithMinimum);
 BENCHMARK_CAPTURE(BM_RtfText, unicode_escapes, Rtf::Unicode)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(WithMinimum);
@@ -83,13 +85,7 @@ BENCHMARK_CAPTURE(BM_RtfText, unicode_escapes, Rtf::Unicode)->Unit(benchmark::kM
 void BM_WordFileRead(benchmark::State &state, Rtf kind)
 {
     const QString path = BenchData::PathOf(RtfFile(kind));
-    QString text;
-    for (auto _ : state) {
-        text = ReadWordFileText(path);
-        benchmark::DoNotOptimize(text);
-    }
-    CheckText(state, text);
-    ReportBytes(state, RtfBytes(kind).size());
+    TimeReads(state, RtfBytes(kind).size(), [&] { return ReadWordFileText(path); }, CheckText);
 }
 BENCHMARK_CAPTURE(BM_WordFileRead, cp1251_bytes, Rtf::CodePage)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(WithMinimum);
 BENCHMARK_CAPTURE(BM_WordFileRead, unicode_escapes, Rtf::Unicode)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(WithMinimum);
@@ -122,14 +118,11 @@ enum class Text { Utf8, Windows1251 };
 void BM_DecodePlainText(benchmark::State &state, Text kind)
 {
     const QByteArray &bytes = kind == Text::Utf8 ? BenchData::TextUtf8() : BenchData::TextWindows1251();
-    QString text;
-    for (auto _ : state) {
-        text = DecodePlainText(bytes);
-        benchmark::DoNotOptimize(text);
-    }
-    if (!text.startsWith(BenchData::Entries(1).front()))
-        state.SkipWithError("the text was not decoded in its encoding");
-    ReportBytes(state, bytes.size());
+    TimeReads(state, bytes.size(), [&] { return DecodePlainText(bytes); },
+              [](benchmark::State &s, const QString &text) {
+                  if (!text.startsWith(BenchData::Entries(1).front()))
+                      s.SkipWithError("the text was not decoded in its encoding");
+              });
 }
 BENCHMARK_CAPTURE(BM_DecodePlainText, utf8, Text::Utf8)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(WithMinimum);
 BENCHMARK_CAPTURE(BM_DecodePlainText, windows1251, Text::Windows1251)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(WithMinimum);
@@ -139,33 +132,10 @@ void BM_PlainWordFileRead(benchmark::State &state, Text kind)
 {
     const QString path = BenchData::PathOf(kind == Text::Utf8 ? "words-utf8.txt" : "words-cp1251.txt");
     const QByteArray &bytes = kind == Text::Utf8 ? BenchData::TextUtf8() : BenchData::TextWindows1251();
-    QString text;
-    for (auto _ : state) {
-        text = ReadWordFileText(path);
-        benchmark::DoNotOptimize(text);
-    }
-    CheckText(state, text);
-    ReportBytes(state, bytes.size());
+    TimeReads(state, bytes.size(), [&] { return ReadWordFileText(path); }, CheckText);
 }
 BENCHMARK_CAPTURE(BM_PlainWordFileRead, utf8, Text::Utf8)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(WithMinimum);
 BENCHMARK_CAPTURE(BM_PlainWordFileRead, windows1251, Text::Windows1251)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(WithMinimum);
-
-struct SettingsKey
-{
-    const char *section;
-    const char *key;
-};
-
-// The keys the settings are loaded and saved with, in the program's order.
-const SettingsKey kSettingsKeys[] = {
-    {"TrBars", "TrBars1"}, {"TrBars", "TrBars2"}, {"TrBars", "TrBars3"}, {"TrBars", "TrBars4"},
-    {"Combos", "Comb1"}, {"Combos", "Comb2"}, {"Combos", "Comb3"}, {"Combos", "Comb4"},
-    {"Font1", "FontCol"}, {"Font1", "size"}, {"Font1", "CharSet"}, {"Font1", "Style"},
-    {"Font2", "FontCol"}, {"Font2", "size"}, {"Font2", "CharSet"}, {"Font2", "Style"},
-    {"var", "TekStr"}, {"Forma", "Lng"}, {"Forma", "X"}, {"Forma", "Y"},
-    {"Forma", "top"}, {"Forma", "left"}, {"Fon", "FonCol"}, {"Fon", "BordCol"},
-    {"Forma", "Check"}, {"Forma", "Check1"},
-};
 
 void BM_SettingsLoad(benchmark::State &state)
 {
@@ -173,8 +143,8 @@ void BM_SettingsLoad(benchmark::State &state)
     qint64 sum = 0;
     for (auto _ : state) {
         const IniFile ini(path);
-        for (const SettingsKey &k : kSettingsKeys)
-            sum += ini.ReadInteger(k.section, k.key, 0);
+        for (const SettingKeyInfo &k : SettingKeys())
+            sum += ReadSetting(ini, k.id);
     }
     benchmark::DoNotOptimize(sum);
     if (IniFile(path).ReadInteger("var", "TekStr", 0) != 1234)
@@ -189,8 +159,8 @@ void BM_SettingsSave(benchmark::State &state)
     qint32 value = 0;
     for (auto _ : state) {
         IniFile ini(path);
-        for (const SettingsKey &k : kSettingsKeys)
-            ini.WriteInteger(k.section, k.key, ++value);
+        for (const SettingKeyInfo &k : SettingKeys())
+            WriteSetting(ini, k.id, ++value);
         ini.Save();
     }
 }

@@ -130,34 +130,53 @@ BENCHMARK(BM_CardTickPaired)->Iterations(40)->UseManualTime()->Unit(benchmark::k
 
 enum class Load { SetLines, SetPlainText };
 
+// The list of a word list file, as lines and as one text, and an empty editor, shown
+// (as "Open" meets it) or hidden (as the first load does).
+struct EditorLoad
+{
+    explicit EditorLoad(bool shown)
+        : lines(BenchData::Entries(BenchData::kFileEntries)),
+          text(lines.join(QLatin1Char('\n'))),
+          editor(MakeEditor()),
+          words(*editor->document())
+    {
+        if (shown) {
+            editor->show();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    void Check(benchmark::State &state) const
+    {
+        if (words.Count() != BenchData::kFileEntries)
+            state.SkipWithError("the editor does not hold the list");
+    }
+
+    const QStringList lines;
+    const QString text;
+    const std::unique_ptr<QPlainTextEdit> editor;
+    WordList words;
+};
+
 // Loading the 200,000 entries into the editor, through WordList::SetLines as the
 // program does, against the editor's own setPlainText of the same text prepared
 // beforehand. Hidden is how the first load meets the editor; shown, how "Open" does.
 void BM_EditorLoad(benchmark::State &state, Load load)
 {
-    const bool shown = state.range(0) != 0;
-    const QStringList lines = BenchData::Entries(BenchData::kFileEntries);
-    const QString text = lines.join(QLatin1Char('\n'));
-    auto editor = MakeEditor();
-    WordList words(*editor->document());
-    if (shown) {
-        editor->show();
-        QCoreApplication::processEvents();
-    }
+    EditorLoad at(state.range(0) != 0);
     for (auto _ : state) {
         state.PauseTiming();
-        editor->clear();
+        at.editor->clear();
         QCoreApplication::processEvents();
         state.ResumeTiming();
         if (load == Load::SetLines)
-            words.SetLines(lines);
+            at.words.SetLines(at.lines);
         else
-            editor->setPlainText(text);
+            at.editor->setPlainText(at.text);
         // Done when the editor has handled what the load set off (layout, painting).
         QCoreApplication::processEvents();
     }
-    if (words.Count() != BenchData::kFileEntries)
-        state.SkipWithError("the editor does not hold the list");
+    at.Check(state);
 }
 BENCHMARK_CAPTURE(BM_EditorLoad, SetLines, Load::SetLines)->ArgName("shown")->Arg(0)->Arg(1)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(WithMinimum);
@@ -167,22 +186,13 @@ BENCHMARK_CAPTURE(BM_EditorLoad, setPlainText, Load::SetPlainText)->ArgName("sho
 // WordList::SetLines against the editor's own setPlainText, in alternation.
 void BM_EditorLoadPaired(benchmark::State &state)
 {
-    const bool shown = state.range(0) != 0;
-    const QStringList lines = BenchData::Entries(BenchData::kFileEntries);
-    const QString text = lines.join(QLatin1Char('\n'));
-    auto editor = MakeEditor();
-    WordList words(*editor->document());
-    if (shown) {
-        editor->show();
-        QCoreApplication::processEvents();
-    }
+    EditorLoad at(state.range(0) != 0);
     Paired paired;
     paired.Measure(state,
-        [&] { words.SetLines(lines); QCoreApplication::processEvents(); },
-        [&] { editor->setPlainText(text); QCoreApplication::processEvents(); },
-        [&] { editor->clear(); QCoreApplication::processEvents(); });
-    if (words.Count() != BenchData::kFileEntries)
-        state.SkipWithError("the editor does not hold the list");
+        [&] { at.words.SetLines(at.lines); QCoreApplication::processEvents(); },
+        [&] { at.editor->setPlainText(at.text); QCoreApplication::processEvents(); },
+        [&] { at.editor->clear(); QCoreApplication::processEvents(); });
+    at.Check(state);
     paired.Report(state, "SetLines", "setPlainText", 1e3, "_ms");
 }
 BENCHMARK(BM_EditorLoadPaired)->ArgName("shown")->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()

@@ -20,17 +20,6 @@ bool SwapsHalves(int layout) { return layout == 2 || layout == 3; }
 
 } // namespace
 
-QString TrimBlanks(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 32)
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 32)
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 CardEntry SplitEntry(const QString &line, int layout)
 {
     const QString trimmed = TrimBlanks(line);

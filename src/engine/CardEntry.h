@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TextUnits.h"
+
 #include <QString>
 
 // One word-list line split into the halves the card shows in its two phases.
@@ -13,6 +15,3 @@ CardEntry SplitEntry(const QString &line, int layout);
 QString ApplyCase(const QString &text, int caseMode);
 QString FirstCaption(const CardEntry &entry, int firstCase);
 QString SecondCaption(const CardEntry &entry, int layout, int firstCase, int secondCase);
-
-// Removes code units up to 32 from both ends (not only what QString::trimmed() calls space).
-QString TrimBlanks(const QString &text);

@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "AtomicWrite.h"
+#include "TextUnits.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,33 +12,6 @@
 #include <utility>
 
 namespace {
-
-bool IsBlank(char c)
-{
-    return static_cast<unsigned char>(c) <= 32;
-}
-
-QByteArray TrimBlanks(const QByteArray &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && IsBlank(text.at(begin)))
-        ++begin;
-    while (end > begin && IsBlank(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
-int HexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Two's complement without relying on an out-of-range conversion.
 qint32 FromBits(quint32 bits)

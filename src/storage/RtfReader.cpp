@@ -1,6 +1,7 @@
 #include "RtfReader.h"
 
 #include "RtfCodePages.h"
+#include "TextUnits.h"
 
 #include <QHash>
 #include <QStringDecoder>
@@ -162,14 +163,6 @@ private:
 
 // Longest control word kept; longer ones are no keyword we know.
 constexpr int kMaxWordLength = 32;
-
-inline int HexValue(char h)
-{
-    if (h >= '0' && h <= '9') return h - '0';
-    if (h >= 'a' && h <= 'f') return h - 'a' + 10;
-    if (h >= 'A' && h <= 'F') return h - 'A' + 10;
-    return -1;
-}
 
 // Bytes that end a run of plain text in the body.
 inline bool IsSpecial(char c)
@@ -472,11 +465,11 @@ void Reader::ControlWord()
     if (m_stack.empty())
         return;
     if (c == '\'') {
-        const int hi = More() ? HexValue(*m_p) : -1;
+        const int hi = More() ? HexDigitValue(*m_p) : -1;
         if (hi < 0)
             return;
         ++m_p;
-        const int lo = More() ? HexValue(*m_p) : -1;
+        const int lo = More() ? HexDigitValue(*m_p) : -1;
         if (lo < 0)
             return;
         ++m_p;
@@ -697,8 +690,8 @@ void Reader::HexRun(const CodePage &page)
 {
     const char *p = m_p;
     while (m_end - p >= 4 && p[0] == '\\' && p[1] == '\'') {
-        const int hi = HexValue(p[2]);
-        const int lo = HexValue(p[3]);
+        const int hi = HexDigitValue(p[2]);
+        const int lo = HexDigitValue(p[3]);
         if (hi < 0 || lo < 0)
             break;
         PutDecoded(page.table[hi * 16 + lo]);

@@ -8,6 +8,7 @@ test copies the binary into a fresh folder, so that its files start from nothing
 """
 
 import ctypes
+import functools
 import json
 import os
 import re
@@ -32,11 +33,39 @@ SETTINGS_TAB = (43, 12)
 EDITOR_TAB = (120, 12)
 
 
+# The programs of the rig itself; the tests of one feature may need more (panels, xrandr).
+RIG_PROGRAMS = ("Xvfb", "openbox", "trayer", "dbus-daemon", "xdotool", "xwininfo", "xprop",
+                "xmessage", "xrandr", "import", "convert", "busctl")
+
+
+def every_test_must_run():
+    """Under CI=true or the project's test command, a test that cannot run is a failure."""
+    return os.environ.get("CI") == "true" or os.environ.get("KEMINTA_TESTS_MUST_RUN") == "1"
+
+
+def run_only_if(condition, reason):
+    """A class or test decorator: skipped when condition is false, or failed with the
+    reason where every test must run (a run that left tests out must not pass)."""
+    def decorate(item):
+        if condition:
+            return item
+        if not every_test_must_run():
+            return unittest.skip(reason)(item)
+        message = "cannot run here, and every test must: " + reason
+
+        def fail(*args, **kwargs):
+            raise AssertionError(message)
+        if isinstance(item, type):
+            item.setUpClass = classmethod(fail)
+            return item
+        return functools.wraps(item)(fail)
+    return decorate
+
+
 def need_rig(test_case_class):
-    """Skips the whole class when the virtual X server is not installed."""
-    if shutil.which("Xvfb") is None:
-        return unittest.skip("Xvfb is not installed: end-to-end tests need a virtual X server")(test_case_class)
-    return test_case_class
+    """Runs the class only where the rig's programs are installed."""
+    missing = [name for name in RIG_PROGRAMS if shutil.which(name) is None]
+    return run_only_if(not missing, "the end-to-end rig needs %s" % ", ".join(missing))(test_case_class)
 
 
 def wait_for(condition, timeout=10.0, interval=0.05):
@@ -386,26 +415,42 @@ class Desktop:
 
 
 class Keminta:
-    """One run of the copied binary."""
+    """One run of the copied binary, started through a command prefix if given."""
 
-    def __init__(self, desktop, folder):
+    def __init__(self, desktop, folder, prefix=()):
         self.desktop = desktop
         self.folder = folder
+        self.prefix = list(prefix)
         self.process = None
         self.log_path = None
 
     def start(self):
         desktop = self.desktop
         self.log_path = desktop.path("log-keminta-%d-%d.txt" % (desktop.app_count, time.monotonic_ns()))
-        log = open(self.log_path, "wb")
-        desktop.logs.append(log)
-        self.process = subprocess.Popen([os.path.join(self.folder, "keminta")], cwd=desktop.root,
-                                        stdout=log, stderr=log, env=desktop.env)
+        out, err = open(self.log_path, "wb"), open(self.log_path + ".stderr", "wb")
+        desktop.logs += [out, err]
+        self.process = subprocess.Popen(self.prefix + [os.path.join(self.folder, "keminta")],
+                                        cwd=desktop.root, stdout=out, stderr=err, env=desktop.env)
         return self
 
     def output(self):
+        """What the program printed, standard output and then standard error."""
+        return self.stdout() + self.stderr()
+
+    def stdout(self):
         with open(self.log_path, "rb") as log:
             return log.read().decode(errors="replace")
+
+    def stderr(self):
+        with open(self.log_path + ".stderr", "rb") as log:
+            return log.read().decode(errors="replace")
+
+    def settle(self, quiet=0.2, timeout=10):
+        """Until the program has handled what it was sent and drawn the result (no processor
+        time for `quiet` seconds): for steps that show only in pixels, such as a page of the
+        settings window coming up."""
+        if not wait_idle(self.pid, timeout, quiet):
+            raise AssertionError("the program did not settle")
 
     def running(self):
         return self.process is not None and self.process.poll() is None
@@ -501,7 +546,7 @@ class Keminta:
 
     def open_settings_page(self):
         self.click_in_settings(*SETTINGS_TAB)
-        time.sleep(0.3)
+        self.settle()
 
     # The card's buttons, from its bottom-left and bottom-right corners (card coordinates
     # of a 200 x 50 card as designed, measured from the bottom edge).
@@ -601,6 +646,23 @@ class FakeScreenSaver:
         return held
 
 
+# What the program may print on standard error (regular expressions matched against the
+# start of a line), each with the reason; any other line fails the test that printed it,
+# as a new warning usually means a fault. Empty: in every end-to-end test the program
+# prints nothing. Not here on purpose: the notice of missing Qt translations (the
+# install script installs them) and a save that fails at the end of a session (no test
+# does that yet; the one that does adds its line here, with the reason).
+KNOWN_WARNINGS = [
+]
+
+
+def unexpected_warnings(text):
+    """The lines of text that KNOWN_WARNINGS does not cover."""
+    patterns = [re.compile(p) for p in KNOWN_WARNINGS]
+    return [line for line in text.splitlines()
+            if line.strip() and not any(p.match(line) for p in patterns)]
+
+
 def lock_is_held():
     """Whether a copy of the program holds the per-user lock (a socket in the abstract namespace)."""
     probe = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
@@ -642,6 +704,11 @@ class DesktopTestCase(unittest.TestCase):
         for app in self.apps:
             if app.running():
                 app.kill()
+        unexpected = []
+        for app in self.apps:
+            if app.log_path:
+                unexpected += unexpected_warnings(app.stderr())
+        self.assertEqual(unexpected, [], "the program printed unexpected warnings")
 
     def launch(self, files=None, folder=None):
         """Starts a copy of the program in a new folder (or the given one) and waits for its card."""

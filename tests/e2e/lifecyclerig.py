@@ -5,26 +5,8 @@ the last Hide."""
 import os
 import shlex
 import subprocess
-import time
 
 import kemintarig as rig
-
-
-class WrappedKeminta(rig.Keminta):
-    """A run of the copied binary started through a command prefix."""
-
-    def __init__(self, desktop, folder, prefix):
-        super().__init__(desktop, folder)
-        self.prefix = prefix
-
-    def start(self):
-        desktop = self.desktop
-        self.log_path = desktop.path("log-keminta-%d-%d.txt" % (desktop.app_count, time.monotonic_ns()))
-        log = open(self.log_path, "wb")
-        desktop.logs.append(log)
-        self.process = subprocess.Popen(self.prefix + [os.path.join(self.folder, "keminta")],
-                                        cwd=desktop.root, stdout=log, stderr=log, env=desktop.env)
-        return self
 
 
 def in_own_mounts(read_only_folder=None):
@@ -52,12 +34,12 @@ def set_term_seconds_to_ten(app):
     """On the restored settings window: the term time's track bar to its end."""
     app.open_settings_page()
     app.click_on_page(64, 36)   # the handle, at the start of the bar after a first start
-    time.sleep(0.2)
+    app.settle()
     app.desktop.key("End")
 
 
 def type_into_editor(app, text):
     app.click_in_settings(*rig.EDITOR_TAB)
-    time.sleep(0.3)
+    app.settle()
     app.click_on_page(100, 100)
     app.desktop.tool(["xdotool", "type", "--delay", "30", text])

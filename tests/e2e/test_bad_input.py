@@ -119,9 +119,11 @@ class BadInputTest(rig.DesktopTestCase):
 
     def step_past_the_long_line(self, app):
         """The card stopped at the long line: ">>" goes on with the next entry."""
+        # Time passing on purpose: a running card would have ticked (and failed) by now.
         time.sleep(1.2)
         self.assertIsNone(app.error_box(), "the stopped card ticked on its own")
         app.click_card_button("next")
+        # Longer than a phase of the card: the ticks after ">>" would have failed by now.
         time.sleep(1.5)
         self.assertIsNone(app.error_box(), "\">>\" did not step past the long line")
         self.assertTrue(app.running())

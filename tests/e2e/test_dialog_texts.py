@@ -5,7 +5,6 @@ screenshots are kept there."""
 
 import os
 import shutil
-import time
 import unittest
 
 import kemintarig as rig
@@ -34,18 +33,21 @@ class DialogTexts(rig.DesktopTestCase):
 
     def open_dialog(self, page_tab, button):
         self.app.click_in_settings(*page_tab)
-        time.sleep(0.3)
+        self.app.settle()
         self.app.click_on_page(*button)
         box = rig.wait_for(self.dialog, 5)
         self.assertTrue(box, "no dialog came:\n" + self.app.output())
-        time.sleep(0.5)   # drawn, framed and titled by the window manager
+        # Framed by the window manager, then drawn.
+        self.assertTrue(rig.wait_for(lambda: "_NET_FRAME_EXTENTS(CARDINAL) =" in self.desktop.tool(
+            ["xprop", "-id", str(box.id), "_NET_FRAME_EXTENTS"], check=False), 5), "the dialog was not framed")
+        self.app.settle()
         return box
 
     def test_russian_question_and_font_chooser(self):
         self.app = self.launch({"kmnt.ini": "[Forma]\nLng=2\n"})
         self.wait_first_tick(self.app)
         self.assertTrue(self.app.restore_by_double_click(), "the settings window did not come back")
-        time.sleep(0.3)
+        self.app.settle()
 
         box = self.open_dialog(rig.EDITOR_TAB, CLEAR_BUTTON)
         # Present and empty (xprop shows nothing after the "=").

@@ -23,7 +23,7 @@ class EndingTest(rig.DesktopTestCase):
                 self.assertTrue(app.restore_by_double_click())
                 lifecyclerig.set_term_seconds_to_ten(app)
                 lifecyclerig.type_into_editor(app, "ends#" + number.name)
-                time.sleep(0.3)
+                app.settle()
 
                 app.process.send_signal(number)
                 self.assertEqual(app.wait(10), 0, app.output())
@@ -66,6 +66,7 @@ class EndingTest(rig.DesktopTestCase):
 
         # A double click on the title bar maximises under openbox.
         self.desktop.click(settings.x + 60, settings.y - 8, repeat=2)
+        # Time passing on purpose: openbox would have maximised the window by now.
         time.sleep(0.6)
         settings = app.settings_window()
         self.assertEqual((settings.width, settings.height), size)

@@ -5,7 +5,6 @@ read-only while the program runs gives an error, not files in another folder."""
 
 import os
 import shutil
-import time
 import unittest
 
 import kemintarig as rig
@@ -17,7 +16,7 @@ PORTABLE_INI = b"[TrBars]\nTrBars3=300\n[Forma]\nLng=1\n[Mine]\nkept=1\n"
 
 
 @rig.need_rig
-@unittest.skipUnless(os.geteuid() == 0, "read-only mounts and dropped capabilities need root")
+@rig.run_only_if(os.geteuid() == 0, "read-only mounts and dropped capabilities need root")
 class FilesFolderTest(rig.DesktopTestCase):
 
     def setUp(self):
@@ -26,7 +25,7 @@ class FilesFolderTest(rig.DesktopTestCase):
         shutil.rmtree(self.config, ignore_errors=True)
 
     def launch_wrapped(self, folder, prefix):
-        app = lifecyclerig.WrappedKeminta(self.desktop, folder, prefix).start()
+        app = rig.Keminta(self.desktop, folder, prefix).start()
         self.apps.append(app)
         self.assertTrue(app.wait_started(), "the card did not appear:\n" + app.output())
         return app
@@ -45,7 +44,7 @@ class FilesFolderTest(rig.DesktopTestCase):
         self.assertTrue(app.restore_by_double_click())
 
         app.click_in_settings(*rig.EDITOR_TAB)
-        time.sleep(0.3)
+        app.settle()
         app.click_on_page(263 + 38, 8 + 12)   # Open
         chooser = rig.wait_for(lambda: [w for w in app._top_windows("_NET_WM_WINDOW_TYPE_DIALOG")
                                         if w.name != "keminta"], 5)

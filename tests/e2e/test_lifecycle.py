@@ -63,11 +63,10 @@ class LifecycleTest(rig.DesktopTestCase):
         self.assertLess(time.monotonic() - started, 3.0)
         self.assertEqual(second.output(), "")
 
-        time.sleep(0.5)
-        self.assertTrue(first.running())
-        self.assertEqual(sorted(w.id for w in first.windows()), windows_before)
         # Starting again is how users look for the window: it comes back, tray or not.
         self.assertTrue(rig.wait_for(first.settings_visible, 5), "the second start left the window hidden")
+        self.assertTrue(first.running())
+        self.assertEqual(sorted(w.id for w in first.windows()), windows_before)
         self.assertEqual(first.read("kmnt.ini"), settings_before)
 
     def test_killed_copy_does_not_block_the_next_start(self):

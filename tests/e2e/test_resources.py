@@ -39,20 +39,22 @@ def large_list():
 @rig.need_rig
 class ResourcesTest(rig.DesktopTestCase):
 
-    def quiet_spell(self, app):
-        """Processor time in milliseconds and wake-ups of the main thread over QUIET_SECONDS."""
+    def quiet_spell(self, app, what):
+        """Once the program has settled: processor time in milliseconds and wake-ups of the
+        main thread over QUIET_SECONDS, printed and returned."""
+        self.assertTrue(rig.wait_idle(app.pid), "the program did not settle")
         cpu, wakeups = rig.cpu_ticks(app.pid), rig.main_thread_wakeups(app.pid)
-        time.sleep(QUIET_SECONDS)
-        return ((rig.cpu_ticks(app.pid) - cpu) * 1000 // rig.CLOCK_TICKS,
-                rig.main_thread_wakeups(app.pid) - wakeups)
+        time.sleep(QUIET_SECONDS)   # the time measured
+        used = (rig.cpu_ticks(app.pid) - cpu) * 1000 // rig.CLOCK_TICKS
+        wakeups = rig.main_thread_wakeups(app.pid) - wakeups
+        print("\n%s: %d ms of processor time and %d wake-ups in %d s" % (what, used, wakeups, QUIET_SECONDS))
+        return used, wakeups
 
     def test_paused_card_does_nothing(self):
         app = self.launch({"kwords.rtf": b"{\\rtf1 cat#dog\\par bird#fish\\par}"})
         self.wait_first_tick(app)
         app.click_card_button("pause")
-        self.assertTrue(rig.wait_idle(app.pid), "the program did not settle")
-        used, wakeups = self.quiet_spell(app)
-        print("\npaused: %d ms of processor time and %d wake-ups in %d s" % (used, wakeups, QUIET_SECONDS))
+        used, wakeups = self.quiet_spell(app, "paused")
         self.assertLessEqual(used, 20)
         # Nothing at all should wake it; a stray event or two from the desktop may.
         self.assertLessEqual(wakeups, 2, "something wakes the paused program")
@@ -61,17 +63,14 @@ class ResourcesTest(rig.DesktopTestCase):
         # editor's text cursor must not blink on.
         self.assertTrue(app.restore_by_double_click())
         app.click_in_settings(*rig.EDITOR_TAB)
-        time.sleep(0.3)
+        app.settle()
         app.click_on_page(100, 100)
         self.desktop.key("End", "z", "z", "z")
         app.click_on_page(306, 274)   # "Скрыть" on the editor's page
         self.assertTrue(rig.wait_for(lambda: not app.settings_visible(), 5))
         self.assertTrue(rig.wait_for(lambda: b"zzz" in app.read("kwords.rtf"), 3),
                         "the typing did not reach the editor")
-        self.assertTrue(rig.wait_idle(app.pid), "the program did not settle")
-        used, wakeups = self.quiet_spell(app)
-        print("paused after editing: %d ms of processor time and %d wake-ups in %d s"
-              % (used, wakeups, QUIET_SECONDS))
+        used, wakeups = self.quiet_spell(app, "paused after editing")
         self.assertLessEqual(used, 20)
         self.assertLessEqual(wakeups, 2, "something wakes the program after the editor had the focus")
         self.assertTrue(app.running())
@@ -81,10 +80,7 @@ class ResourcesTest(rig.DesktopTestCase):
         app = self.launch({"kmnt.ini": "[TrBars]\nTrBars1=10\nTrBars2=10\n",
                            "kwords.rtf": b"{\\rtf1 cat#dog\\par bird#fish\\par}"})
         self.wait_first_tick(app)
-        self.assertTrue(rig.wait_idle(app.pid), "the program did not settle")
-        used, wakeups = self.quiet_spell(app)
-        print("\nten-second phases: %d ms of processor time and %d wake-ups in %d s"
-              % (used, wakeups, QUIET_SECONDS))
+        used, wakeups = self.quiet_spell(app, "ten-second phases")
         self.assertLessEqual(used, 40)
         # One tick and the repainting of the card that follows it.
         self.assertLessEqual(wakeups, 12, "something besides the card's timer wakes the program")

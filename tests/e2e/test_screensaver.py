@@ -2,7 +2,6 @@
 to inhibit, both released when the box is unchecked, at Exit, and when the program is
 killed."""
 
-import time
 import unittest
 
 import kemintarig as rig
@@ -77,7 +76,7 @@ class ScreenSaverTest(rig.DesktopTestCase):
     def test_unchecked_box_leaves_the_screen_saver_alone(self):
         app = self.launch()
         self.wait_first_tick(app)
-        time.sleep(0.3)
+        app.settle()
         self.assertEqual(self.service.held(), {})
         self.assertFalse(self.x_suspended())
 

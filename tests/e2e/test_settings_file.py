@@ -102,7 +102,8 @@ class SettingsFileTest(rig.DesktopTestCase):
         self.assertTrue(rig.wait_for(lambda: not app.error_box(), 3), "the box did not close")
 
         # The failed first tick stopped the card; ">>" runs the next tick, which tries the
-        # first tick's Hide again and fails the same way.
+        # first tick's Hide again and fails the same way. Time passing on purpose: a
+        # running card would have ticked by now.
         time.sleep(1.5)
         self.assertIsNone(app.error_box(), "the stopped card ticked on its own")
         card = app.card()

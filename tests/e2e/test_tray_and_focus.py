@@ -44,6 +44,7 @@ class TrayAndFocusTest(rig.DesktopTestCase):
         # The caption, then the ">>" button in the bottom-right corner.
         for x, y in ((card.x + 100, card.y + 12), (card.x + card.width - 12, card.y + 40)):
             self.desktop.click(x, y)
+            # Time passing on purpose: a focus change would have come by now.
             time.sleep(0.4)
             self.assertEqual(self.desktop.active_window(), other, "clicking the card took the focus")
         self.assertTrue(app.running())
@@ -77,7 +78,7 @@ class TrayAndFocusTest(rig.DesktopTestCase):
         stored = os.stat(app.file("kwords.rtf")).st_mtime_ns
         self.wait_first_tick(app)
         # The first tick hides before it loads the list: the file is not written over.
-        time.sleep(0.3)
+        app.settle()
         self.assertEqual(app.read("kwords.rtf"), WORDS_RTF)
         self.assertEqual(os.stat(app.file("kwords.rtf")).st_mtime_ns, stored)
 
@@ -117,7 +118,7 @@ class TrayAndFocusTest(rig.DesktopTestCase):
         self.assertTrue(app.restore_by_double_click())
         self.desktop.tool(["xdotool", "windowminimize", str(app.settings_window().id)])
         self.assertTrue(rig.wait_for(lambda: not app.settings_visible(), 5))
-        time.sleep(0.5)
+        app.settle()
         self.assertIsNone(app.error_box())
         self.assertEqual(app.read("kwords.rtf.bak"), outside)
 

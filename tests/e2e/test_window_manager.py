@@ -60,10 +60,10 @@ class LateWindowManagerTest(CardChecks, rig.DesktopTestCase):
 
     def test_card_is_on_top_once_a_late_window_manager_starts(self):
         app = self.launch()
-        # Without a tray the first tick leaves the settings window minimised, which
-        # needs a window manager to take it off the screen: the saved settings tell.
+        # Without a tray the first tick's Hide minimises the settings window, which only a
+        # window manager can do: here it stays on the screen. The tick shows in the file.
         self.assertTrue(rig.wait_for(lambda: os.path.exists(app.file("kmnt.ini")), 10),
-                        "the first tick did not save the settings:\n" + app.output())
+                        "the first tick did not write the settings:\n" + app.output())
         card = app.card()
         self.desktop.start_window_manager()
         self.assert_card_everywhere(card)

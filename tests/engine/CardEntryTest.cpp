@@ -97,11 +97,11 @@ INSTANTIATE_TEST_SUITE_P(Mappings, ApplyCaseTest, ::testing::Values(
 
 TEST(TrimBlanksTest, RemovesOnlyUnitsUpTo32AtTheEnds)
 {
-    EXPECT_EQ(TrimBlanks(""), "");
-    EXPECT_EQ(TrimBlanks(" \t\r\n\x01\x1f "), "");
-    EXPECT_EQ(TrimBlanks("\x01 a \t b \x20"), "a \t b");
+    EXPECT_EQ(TrimBlanks(QString("")), "");
+    EXPECT_EQ(TrimBlanks(QString(" \t\r\n\x01\x1f ")), "");
+    EXPECT_EQ(TrimBlanks(QString("\x01 a \t b \x20")), "a \t b");
     EXPECT_EQ(TrimBlanks(U(u"\u00A0a\u2003")), U(u"\u00A0a\u2003"));
-    EXPECT_EQ(TrimBlanks("!x!"), "!x!");
+    EXPECT_EQ(TrimBlanks(QString("!x!")), "!x!");
 }
 
 } // namespace

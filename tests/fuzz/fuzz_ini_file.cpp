@@ -6,6 +6,8 @@
 // both from memory and from the saved file.
 #include "AppError.h"
 #include "IniFile.h"
+#include "SettingsKeys.h"
+#include "TextUnits.h"
 
 #include <QByteArray>
 #include <QList>
@@ -25,33 +27,7 @@ namespace {
 // Enough to reach every line of a small file, few enough to keep one run quick.
 constexpr int kMaxPairs = 64;
 
-struct ProgramKey
-{
-    const char *section;
-    const char *key;
-};
-
-const ProgramKey kProgramKeys[] = {
-    {"TrBars", "TrBars1"}, {"TrBars", "TrBars2"}, {"TrBars", "TrBars3"}, {"TrBars", "TrBars4"},
-    {"Combos", "Comb1"}, {"Combos", "Comb2"}, {"Combos", "Comb3"}, {"Combos", "Comb4"},
-    {"Fon", "FonCol"}, {"Fon", "BordCol"},
-    {"Font1", "FontCol"}, {"Font1", "size"}, {"Font1", "CharSet"}, {"Font1", "Style"},
-    {"Font2", "FontCol"}, {"Font2", "size"}, {"Font2", "CharSet"}, {"Font2", "Style"},
-    {"Forma", "top"}, {"Forma", "left"}, {"Forma", "X"}, {"Forma", "Y"},
-    {"var", "TekStr"},
-    {"Forma", "Check"}, {"Forma", "Check1"}, {"Forma", "Lng"},
-};
-
 std::string g_path;
-
-QByteArray Trimmed(QByteArray text)
-{
-    while (!text.isEmpty() && quint8(text.front()) <= ' ')
-        text.remove(0, 1);
-    while (!text.isEmpty() && quint8(text.back()) <= ' ')
-        text.chop(1);
-    return text;
-}
 
 using Key = std::pair<QByteArray, QByteArray>;
 using Values = std::map<Key, std::optional<QByteArray>>;
@@ -79,23 +55,23 @@ QByteArray TextOf(const QByteArray &bytes)
 Values ReadAll(const IniFile &ini, const QByteArray &bytes)
 {
     Values values;
-    for (const ProgramKey &k : kProgramKeys)
+    for (const SettingKeyInfo &k : SettingKeys())
         values[{k.section, k.key}] = ini.ReadString(k.section, k.key);
     QByteArray section;
     bool inSection = false;
     for (const QByteArray &rawLine : TextOf(bytes).split('\n')) {
         if (values.size() >= kMaxPairs)
             break;
-        const QByteArray line = Trimmed(rawLine);
+        const QByteArray line = TrimBlanks(rawLine);
         const qsizetype close = line.indexOf(']');
         if (line.startsWith('[') && close > 0) {
-            section = Trimmed(line.mid(1, close - 1));
+            section = TrimBlanks(line.mid(1, close - 1));
             inSection = true;
             continue;
         }
         const qsizetype equals = line.indexOf('=');
         if (inSection && equals >= 0) {
-            const QByteArray key = Trimmed(line.left(equals));
+            const QByteArray key = TrimBlanks(line.left(equals));
             values[{section, key}] = ini.ReadString(section, key);
         }
     }
@@ -259,7 +235,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (std::size_t i = 0; i < size; ++i)
         seed = (seed ^ data[i]) * 16777619u;
     int index = 0;
-    for (const ProgramKey &k : kProgramKeys) {
+    for (const SettingKeyInfo &k : SettingKeys()) {
         const qint32 value = qint32(seed * 2654435761u + std::uint32_t(index++) * 40503u);
         ini.WriteInteger(k.section, k.key, value);
         for (auto &[key, expected] : after) {

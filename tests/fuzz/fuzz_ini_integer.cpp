@@ -29,6 +29,22 @@ int HexValue(char c)
     return at == std::string::npos || lower == '\0' ? -1 : int(at);
 }
 
+bool IsHexDigit(char c)
+{
+    return HexValue(c) >= 0;
+}
+
+// The digits after the leading zeros, or nothing when one is not a digit of the base.
+std::optional<std::string> Significant(const std::string &digits, bool (*isDigit)(char))
+{
+    for (const char c : digits) {
+        if (!isDigit(c))
+            return std::nullopt;
+    }
+    const std::size_t first = digits.find_first_not_of('0');
+    return first == std::string::npos ? std::string() : digits.substr(first);
+}
+
 // The rules written out one by one: blanks, sign, then either decimal digits in
 // the signed 32-bit range, or up to eight significant hexadecimal digits behind a
 // prefix, taken as 32 bits; a sign negates the 32 bits.
@@ -57,17 +73,11 @@ std::optional<std::int32_t> ReferenceParse(const std::string &text)
         return std::nullopt;
 
     if (hex) {
-        for (const char c : rest) {
-            if (HexValue(c) < 0)
-                return std::nullopt;
-        }
-        const std::size_t firstSignificant = rest.find_first_not_of('0');
-        const std::string significant =
-            firstSignificant == std::string::npos ? std::string() : rest.substr(firstSignificant);
-        if (significant.size() > 8)
+        const std::optional<std::string> significant = Significant(rest, IsHexDigit);
+        if (!significant || significant->size() > 8)
             return std::nullopt;
         std::uint64_t bits = 0;
-        for (const char c : significant)
+        for (const char c : *significant)
             bits = bits * 16 + std::uint64_t(HexValue(c));
         if (negative)
             bits = (std::uint64_t(1) << 32) - bits;
@@ -77,17 +87,11 @@ std::optional<std::int32_t> ReferenceParse(const std::string &text)
         return std::int32_t(value);
     }
 
-    for (const char c : rest) {
-        if (!IsDecimalDigit(c))
-            return std::nullopt;
-    }
-    const std::size_t firstSignificant = rest.find_first_not_of('0');
-    const std::string significant =
-        firstSignificant == std::string::npos ? std::string() : rest.substr(firstSignificant);
-    if (significant.size() > 10)
+    const std::optional<std::string> significant = Significant(rest, IsDecimalDigit);
+    if (!significant || significant->size() > 10)
         return std::nullopt;
     std::int64_t magnitude = 0;
-    for (const char c : significant)
+    for (const char c : *significant)
         magnitude = magnitude * 10 + (c - '0');
     const std::int64_t value = negative ? -magnitude : magnitude;
     if (value < INT32_MIN || value > INT32_MAX)

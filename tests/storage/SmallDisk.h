@@ -3,7 +3,9 @@
 // A small tmpfs that a test can fill up: a real file system that runs out of space,
 // mounted in a private mount namespace so that no other process sees it and nothing
 // outlives the test process. Needs root (as tests and CI run); without the rights the
-// test is skipped, except under CI=true, where a test that cannot run is a failure.
+// test cannot run (MustRun.h).
+
+#include "MustRun.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -44,11 +46,8 @@ protected:
     {
         ASSERT_TRUE(m_base.isValid());
         const std::string why = EnterPrivateMountNamespace();
-        if (!why.empty()) {
-            if (qgetenv("CI") == "true")
-                FAIL() << "cannot make a private mount namespace under CI: " << why;
-            GTEST_SKIP() << "cannot make a private mount namespace: " << why;
-        }
+        if (!why.empty())
+            CANNOT_RUN_HERE("cannot make a private mount namespace: " << why);
         ASSERT_TRUE(QDir(m_base.path()).mkdir("disk"));
         m_disk = m_base.filePath("disk");
         const QByteArray options = "size=" + QByteArray::number(DiskBytes) + ",mode=0755";

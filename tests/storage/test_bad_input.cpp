@@ -2,12 +2,13 @@
 
 #include "AppError.h"
 #include "IniFile.h"
+#include "MustRun.h"
+#include "RandomBytes.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -80,7 +81,7 @@ TEST_P(UnreadableSettingsTest, IsSetAsideBeforeTheFirstSaveOrNothingIsWritten)
 {
     const UnreadableCase &c = GetParam();
     if (!QFileInfo::exists(kUnreadable))
-        GTEST_SKIP() << "no " << kUnreadable;
+        CANNOT_RUN_HERE("no " << kUnreadable);
     const QString path = m_dir.filePath("kmnt.ini");
     const QString backup = path + ".bak";
     ASSERT_TRUE(c.make(m_dir.path(), path));
@@ -147,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Files, UnreadableSettingsTest, testing::Values(
 TEST(UnreadableSettings, FileThatCannotBeMovedIsNeverWrittenOver)
 {
     if (!QFileInfo::exists(kUnreadable))
-        GTEST_SKIP() << "no " << kUnreadable;
+        CANNOT_RUN_HERE("no " << kUnreadable);
     IniFile ini(kUnreadable);
     EXPECT_TRUE(ini.ReadFailed());
     WriteSomeSettings(ini, 3);
@@ -172,15 +173,6 @@ TEST(UnreadableSettings, ReadableMissingAndFolderPathsAreNotUnreadable)
     WriteSomeSettings(ini, 4);
     ini.Save();
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("kmnt.ini.bak")));
-}
-
-QByteArray RandomBytes(qsizetype size, quint32 seed)
-{
-    QByteArray bytes(size, '\0');
-    QRandomGenerator random(seed);
-    for (char &c : bytes)
-        c = char(random.bounded(256));
-    return bytes;
 }
 
 QByteArray ManyKeys(int count)

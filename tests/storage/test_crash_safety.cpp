@@ -3,6 +3,7 @@
 
 #include "AppError.h"
 #include "IniFile.h"
+#include "SettingsKeys.h"
 #include "WordListFile.h"
 
 #include <QDir>
@@ -30,22 +31,8 @@ namespace {
 constexpr int kKills = 300;
 constexpr int kWordEntries = 2000;
 
-// The keys a save of the program writes, in its order; the two contents differ in
-// every value and in length.
-const struct
-{
-    const char *section;
-    const char *key;
-} kProgramKeys[] = {
-    {"TrBars", "TrBars1"}, {"TrBars", "TrBars2"}, {"TrBars", "TrBars3"}, {"TrBars", "TrBars4"},
-    {"Combos", "Comb1"}, {"Combos", "Comb2"}, {"Combos", "Comb3"}, {"Combos", "Comb4"},
-    {"Fon", "FonCol"}, {"Fon", "BordCol"},
-    {"Font1", "FontCol"}, {"Font1", "size"}, {"Font1", "CharSet"}, {"Font1", "Style"},
-    {"Font2", "FontCol"}, {"Font2", "size"}, {"Font2", "CharSet"}, {"Font2", "Style"},
-    {"Forma", "top"}, {"Forma", "left"}, {"Forma", "X"}, {"Forma", "Y"},
-    {"var", "TekStr"}, {"Forma", "Check"}, {"Forma", "Check1"}, {"Forma", "Lng"},
-};
-
+// The values of the program's keys in the two contents, which differ in every value
+// and in length.
 qint32 ProgramValue(int variant, int keyIndex)
 {
     return variant == 0 ? keyIndex : -1000000 * (keyIndex + 1);
@@ -55,8 +42,8 @@ void SaveSettings(const QString &path, int variant)
 {
     IniFile ini(path);
     int index = 0;
-    for (const auto &k : kProgramKeys)
-        ini.WriteInteger(k.section, k.key, ProgramValue(variant, index++));
+    for (const SettingKeyInfo &k : SettingKeys())
+        WriteSetting(ini, k.id, ProgramValue(variant, index++));
     ini.Save();
 }
 
@@ -204,7 +191,7 @@ TEST_F(CrashSafetyTest, KilledSavesLeaveTheOldFileOrTheNewOneWhole)
         EXPECT_FALSE(reread.ReadFailed());
         EXPECT_EQ(reread.ReadString("User", "note"), QByteArray("keep me"));
         int index = 0;
-        for (const auto &k : kProgramKeys)
+        for (const SettingKeyInfo &k : SettingKeys())
             ASSERT_EQ(reread.ReadInteger(k.section, k.key, 7), ProgramValue(iniVariant, index++)) << k.key;
 
         const QByteArray words = ReadBytes(wordsPath);

@@ -1,5 +1,6 @@
 #include "AppError.h"
 #include "AtomicWrite.h"
+#include "MustRun.h"
 #include "WordList.h"
 #include "WordListFile.h"
 #include "TempFolderTest.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -82,18 +84,18 @@ TEST_F(WordFileTest, ReadErrorsCarryThePathAndTheReason)
     ASSERT_TRUE(QDir(m_dir.path()).mkdir("folder"));
     const QString missing = PathOf("missing.rtf");
     const QString folder = PathOf("folder");
-    EXPECT_EQ(ErrorOf([&] { ReadWordFile(missing); }),
-              "Cannot open file \"" + QDir::toNativeSeparators(missing) + "\". No such file or directory");
-    EXPECT_EQ(ErrorOf([&] { ReadWordFile(folder); }),
-              "Cannot open file \"" + QDir::toNativeSeparators(folder) + "\". Is a directory");
-    EXPECT_EQ(ErrorOf([&] { ReadFileBytes(missing); }),
-              "Cannot open file \"" + QDir::toNativeSeparators(missing) + "\". No such file or directory");
-    EXPECT_EQ(ErrorOf([&] { ReadFileBytes(folder); }),
-              "Cannot open file \"" + QDir::toNativeSeparators(folder) + "\". Is a directory");
-    EXPECT_EQ(ErrorOf([&] { ReadWordFileText(missing); }),
-              "Cannot open file \"" + QDir::toNativeSeparators(missing) + "\". No such file or directory");
-    EXPECT_EQ(ErrorOf([&] { ReadWordFileText(folder); }),
-              "Cannot open file \"" + QDir::toNativeSeparators(folder) + "\". Is a directory");
+    const std::pair<const char *, std::function<void(const QString &)>> readers[] = {
+        {"ReadWordFile", [](const QString &path) { ReadWordFile(path); }},
+        {"ReadFileBytes", [](const QString &path) { ReadFileBytes(path); }},
+        {"ReadWordFileText", [](const QString &path) { ReadWordFileText(path); }},
+    };
+    for (const auto &[name, read] : readers) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ErrorOf([&] { read(missing); }),
+                  "Cannot open file \"" + QDir::toNativeSeparators(missing) + "\". No such file or directory");
+        EXPECT_EQ(ErrorOf([&] { read(folder); }),
+                  "Cannot open file \"" + QDir::toNativeSeparators(folder) + "\". Is a directory");
+    }
 
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
@@ -106,7 +108,7 @@ TEST_F(WordFileTest, FileThatOpensButCannotBeReadFailsToLoad)
 {
     // Reading this process's memory at address 0 fails after a successful open.
     if (!QFileInfo::exists("/proc/self/mem"))
-        GTEST_SKIP() << "no /proc/self/mem";
+        CANNOT_RUN_HERE("no /proc/self/mem");
     EXPECT_EQ(ErrorOf([] { ReadWordFile("/proc/self/mem"); }), "Failed to Load Stream");
     EXPECT_EQ(ErrorOf([] { ReadFileBytes("/proc/self/mem"); }), "Failed to Load Stream");
     EXPECT_EQ(ErrorOf([] { ReadWordFileText("/proc/self/mem"); }), "Failed to Load Stream");

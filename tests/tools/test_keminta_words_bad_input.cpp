@@ -1,11 +1,13 @@
 // Runs the built keminta-words on hostile files: every run must end with a reading
 // or with the error text, within a time bound, never with a signal.
 
+#include "MustRun.h"
+#include "RandomBytes.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
@@ -107,15 +109,6 @@ ToolRun RunTool(const QTemporaryDir &dir, const QStringList &args, int timeoutMs
     run.out = ReadAll(dir.filePath("stdout"));
     run.err = ReadAll(dir.filePath("stderr"));
     return run;
-}
-
-QByteArray RandomBytes(qsizetype size, quint32 seed)
-{
-    QByteArray bytes(size, '\0');
-    QRandomGenerator random(seed);
-    for (char &c : bytes)
-        c = char(random.bounded(256));
-    return bytes;
 }
 
 template <size_t N>
@@ -243,7 +236,7 @@ TEST(BadInput, FileThatCannotBeReadGivesTheErrorText)
 {
     // Reading this process's memory at address 0 fails after a successful open.
     if (!QFile::exists("/proc/self/mem"))
-        GTEST_SKIP() << "no /proc/self/mem";
+        CANNOT_RUN_HERE("no /proc/self/mem");
     QTemporaryDir dir;
     const ToolRun run = RunTool(dir, {"show", "/proc/self/mem"}, 10000);
     ASSERT_FALSE(run.timedOut) << run;
