@@ -3,7 +3,6 @@
 
 #include "InterfaceTranslator.h"
 #include "PDJButton.h"
-#include "Unit2.h"
 #include "XPPanel.h"
 
 #include <QAction>
@@ -260,8 +259,6 @@ void TForm1::ApplyDesignTexts()
 void TForm1::ApplyLanguage(bool russian)
 {
     const LanguageTexts &texts = russian ? Russian() : English();
-    if (m_card)
-        m_card->StopTimer();
     SetTexts(*this, texts);
     m_clearPrompt = texts.ClearPrompt;
     RestoreItem->setText(texts.Restore);
@@ -269,9 +266,9 @@ void TForm1::ApplyLanguage(bool russian)
     PDJButtonLng->setText(texts.LanguageButton);
     SetAccessibleNames(*this, texts);
     m_qtTexts->Follow(russian);
+    m_language = russian ? Language::Russian : Language::English;
     // Counting from now, with the interval it had, paused or not.
-    if (m_card)
-        m_card->StartTimer();
+    m_cardControl.RestartCardTimer();
 }
 
 void TForm1::LangRu()

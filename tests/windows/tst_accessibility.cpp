@@ -2,6 +2,7 @@
 // in both languages, the labels' buddies, and the info page's links reached with Tab
 // and opened with Enter or Space.
 #include "Dialogs.h"
+#include "Trainer.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -53,8 +54,9 @@ private:
     QList<QWidget *> Controls() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TForm1> m_form;
-    std::unique_ptr<TForm2> m_card;
+    std::unique_ptr<Trainer> m_trainer;
+    TForm1 *m_form = nullptr;
+    TForm2 *m_card = nullptr;
 };
 
 void TestAccessibility::initTestCase()
@@ -68,16 +70,18 @@ void TestAccessibility::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     TForm1::SetProgramDirOverride(m_dir->path());
-    m_form = std::make_unique<TForm1>();
-    m_card = std::make_unique<TForm2>(*m_form);
+    m_trainer = std::make_unique<Trainer>();
+    m_form = &m_trainer->SettingsWindow();
+    m_card = &m_trainer->Card();
     m_card->Timer1->stop();
-    m_card->ShowCaption(QStringLiteral("кошка"), FontRole::Transl);
+    m_trainer->ShowCaption(QStringLiteral("кошка"), FontRole::Transl);
 }
 
 void TestAccessibility::cleanup()
 {
-    m_card.reset();
-    m_form.reset();
+    m_trainer.reset();
+    m_form = nullptr;
+    m_card = nullptr;
     TForm1::SetProgramDirOverride(QString());
     m_dir.reset();
 }
@@ -107,11 +111,11 @@ QString TestAccessibility::NameOf(QWidget *widget)
 QList<QWidget *> TestAccessibility::Controls() const
 {
     QList<QWidget *> controls;
-    for (QWidget *window : {static_cast<QWidget *>(m_form.get()), static_cast<QWidget *>(m_card.get())}) {
+    for (QWidget *window : {static_cast<QWidget *>(m_form), static_cast<QWidget *>(m_card)}) {
         for (QWidget *widget : window->findChildren<QWidget *>()) {
             const QString name = widget->objectName();
             if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || widget->isWindow()
-                || (window == m_card.get() && name.startsWith(QLatin1String("Shape"))))
+                || (window == m_card && name.startsWith(QLatin1String("Shape"))))
                 continue;
             controls.append(widget);
         }
@@ -268,8 +272,8 @@ void TestAccessibility::linksByKeyboard()
     m_card->Timer1->stop();
     m_form->PageControl1->setCurrentIndex(2);
     m_form->show();
-    QApplication::setActiveWindow(m_form.get());
-    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QApplication::setActiveWindow(m_form);
+    QVERIFY(QTest::qWaitForWindowActive(m_form));
 
     // From the page's tab, as a user comes to the page.
     m_form->PageControl1->tabBar()->setFocus();

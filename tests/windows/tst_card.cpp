@@ -6,6 +6,7 @@
 #include "FontSpec.h"
 #include "PDJButton.h"
 #include "TrayHost.h"
+#include "Trainer.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "WinColor.h"
@@ -37,13 +38,13 @@ struct Windows
             if (!file.open(QIODevice::WriteOnly) || file.write(*ini) != ini->size())
                 qFatal("cannot write the settings file");
         }
-        form1 = std::make_unique<TForm1>();
-        card = std::make_unique<TForm2>(*form1);
+        trainer = std::make_unique<Trainer>();
+        form1 = &trainer->SettingsWindow();
+        card = &trainer->Card();
     }
     ~Windows()
     {
-        card.reset();
-        form1.reset();
+        trainer.reset();
         TForm1::SetProgramDirOverride(QString());
     }
 
@@ -53,12 +54,13 @@ struct Windows
     bool Show()
     {
         card->show();
-        return QTest::qWaitForWindowExposed(card.get());
+        return QTest::qWaitForWindowExposed(card);
     }
 
     QTemporaryDir dir;
-    std::unique_ptr<TForm1> form1;
-    std::unique_ptr<TForm2> card;
+    std::unique_ptr<Trainer> trainer;
+    TForm1 *form1 = nullptr;
+    TForm2 *card = nullptr;
 };
 
 int DarkPixels(const QImage &image, const QRect &area)
@@ -234,11 +236,11 @@ void CardWindowTest::ampersandShownLiterally()
     const QRect captionArea(41, 1, 110, 48);   // between the buttons' row ends
 
     // A lone '&' taken as a mnemonic marker would draw nothing at all.
-    card.ShowCaption(QStringLiteral("&"), FontRole::Term);
+    windows.trainer->ShowCaption(QStringLiteral("&"), FontRole::Term);
     QCOMPARE(card.Label1->text(), QStringLiteral("&"));
     QVERIFY(DarkPixels(card.grab().toImage(), captionArea) > 10);
 
-    card.ShowCaption(QStringLiteral("<b>Tom</b> & Jerry"), FontRole::Term);
+    windows.trainer->ShowCaption(QStringLiteral("<b>Tom</b> & Jerry"), FontRole::Term);
     QCOMPARE(card.Label1->textFormat(), Qt::PlainText);
     QCOMPARE(card.Label1->text(), QStringLiteral("<b>Tom</b> & Jerry"));
     QVERIFY(!card.Label1->buddy());
@@ -274,7 +276,7 @@ void CardWindowTest::showCaption()
     transl.Color = 0xFF0000;
     windows.form1->SetTermFont(term);
     windows.form1->SetTranslFont(transl);
-    card.ShowCaption(QStringLiteral("old"), role == FontRole::Term ? FontRole::Transl : FontRole::Term);
+    windows.trainer->ShowCaption(QStringLiteral("old"), role == FontRole::Term ? FontRole::Transl : FontRole::Term);
 
     // The text the label holds while its font changes: the old caption must be gone
     // and the new one not there yet.
@@ -294,7 +296,7 @@ void CardWindowTest::showCaption()
     spy.texts = &textsAtFontChange;
     card.Label1->installEventFilter(&spy);
 
-    card.ShowCaption(QStringLiteral("new"), role);
+    windows.trainer->ShowCaption(QStringLiteral("new"), role);
     card.Label1->removeEventFilter(&spy);
 
     QCOMPARE(textsAtFontChange, QStringList{QString()});

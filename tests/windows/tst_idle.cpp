@@ -3,6 +3,7 @@
 // focus (its text cursor blinks only while it can be seen).
 #include "PDJButton.h"
 #include "TrayHost.h"
+#include "Trainer.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -70,8 +71,9 @@ private slots:
 private:
     QTemporaryDir m_home;
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TForm1> m_form1;
-    std::unique_ptr<TForm2> m_card;
+    std::unique_ptr<Trainer> m_trainer;
+    TForm1 *m_form1 = nullptr;
+    TForm2 *m_card = nullptr;
 };
 
 void IdleTest::initTestCase()
@@ -98,19 +100,21 @@ void IdleTest::init()
     words.write("{\\rtf1 cat#dog\\par bird#fish\\par}");
     words.close();
     TForm1::SetProgramDirOverride(m_dir->path());
-    m_form1 = std::make_unique<TForm1>();
-    m_card = std::make_unique<TForm2>(*m_form1);
+    m_trainer = std::make_unique<Trainer>();
+    m_form1 = &m_trainer->SettingsWindow();
+    m_card = &m_trainer->Card();
     m_card->show();
     m_form1->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form1.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_form1));
     QTRY_VERIFY_WITH_TIMEOUT(m_card->Engine().FirstTickDone(), 3000);
     QVERIFY(!m_form1->WordsPending());
 }
 
 void IdleTest::cleanup()
 {
-    m_card.reset();
-    m_form1.reset();
+    m_trainer.reset();
+    m_form1 = nullptr;
+    m_card = nullptr;
     TForm1::SetProgramDirOverride(QString());
 }
 
@@ -142,9 +146,9 @@ void IdleTest::hiddenEditorDoesNotBlink()
     TimerEventCounter counter;
     m_form1->RestoreItemClick();
     m_form1->PageControl1->setCurrentWidget(m_form1->TabSheet2);
-    QVERIFY(QTest::qWaitForWindowExposed(m_form1.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_form1));
     // The offscreen platform does not activate a window shown again by itself.
-    QApplication::setActiveWindow(m_form1.get());
+    QApplication::setActiveWindow(m_form1);
     QTRY_VERIFY(m_form1->isActiveWindow());
     m_form1->RichEdit1->setFocus();
     QTest::keyClicks(m_form1->RichEdit1, QStringLiteral("typed"));

@@ -2,6 +2,7 @@
 // switch, the card timer's restart, and that every text fits its control.
 #include "Dialogs.h"
 #include "PDJButton.h"
+#include "Trainer.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -47,8 +48,9 @@ private:
     QString TextOf(const QString &name) const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TForm1> m_form;
-    std::unique_ptr<TForm2> m_card;
+    std::unique_ptr<Trainer> m_trainer;
+    TForm1 *m_form = nullptr;
+    TForm2 *m_card = nullptr;
 };
 
 void TestLanguages::initTestCase()
@@ -62,15 +64,17 @@ void TestLanguages::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     TForm1::SetProgramDirOverride(m_dir->path());
-    m_form = std::make_unique<TForm1>();
-    m_card = std::make_unique<TForm2>(*m_form);
+    m_trainer = std::make_unique<Trainer>();
+    m_form = &m_trainer->SettingsWindow();
+    m_card = &m_trainer->Card();
     m_card->Timer1->stop();
 }
 
 void TestLanguages::cleanup()
 {
-    m_card.reset();
-    m_form.reset();
+    m_trainer.reset();
+    m_form = nullptr;
+    m_card = nullptr;
     TForm1::SetProgramDirOverride(QString());
     m_dir.reset();
 }
@@ -306,7 +310,7 @@ void TestLanguages::textsFit()
     m_card->Timer1->stop();
     m_form->PageControl1->setCurrentIndex(page);
     m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
     QWidget *sheet = m_form->PageControl1->widget(page);
 
     const QString grabDir = qEnvironmentVariable("KEMINTA_GRAB_DIR");

@@ -2,6 +2,7 @@
 // with a bare editor taking the same text, a tick costs what it costs with ten entries,
 // and typing and saving stay quick. Times are the best of a few runs, so that a busy
 // machine does not fail the test; the figures are printed for the record.
+#include "Trainer.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "WordListFile.h"
@@ -58,18 +59,19 @@ struct Windows
     explicit Windows(const QString &dir)
     {
         TForm1::SetProgramDirOverride(dir);
-        form1 = std::make_unique<TForm1>();
-        card = std::make_unique<TForm2>(*form1);
+        trainer = std::make_unique<Trainer>();
+        form1 = &trainer->SettingsWindow();
+        card = &trainer->Card();
         card->Timer1->stop();
     }
     ~Windows()
     {
-        card.reset();
-        form1.reset();
+        trainer.reset();
         TForm1::SetProgramDirOverride(QString());
     }
-    std::unique_ptr<TForm1> form1;
-    std::unique_ptr<TForm2> card;
+    std::unique_ptr<Trainer> trainer;
+    TForm1 *form1 = nullptr;
+    TForm2 *card = nullptr;
 };
 
 } // namespace

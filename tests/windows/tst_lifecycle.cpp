@@ -6,6 +6,7 @@
 #include "ErrorBox.h"
 #include "IniFile.h"
 #include "TrayHost.h"
+#include "Trainer.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "WordListFile.h"
@@ -50,8 +51,9 @@ private:
     QTemporaryDir m_config;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QTemporaryDir> m_beside;   // a read-only program's folder
-    std::unique_ptr<TForm1> m_form;
-    std::unique_ptr<TForm2> m_card;
+    std::unique_ptr<Trainer> m_trainer;
+    TForm1 *m_form = nullptr;
+    TForm2 *m_card = nullptr;
     QStringList m_errors;
 };
 
@@ -81,8 +83,9 @@ void TestLifecycle::init()
 
 void TestLifecycle::Create()
 {
-    m_form = std::make_unique<TForm1>();
-    m_card = std::make_unique<TForm2>(*m_form);
+    m_trainer = std::make_unique<Trainer>();
+    m_form = &m_trainer->SettingsWindow();
+    m_card = &m_trainer->Card();
     m_card->Timer1->stop();   // ticks run only when a test asks for them
 }
 
@@ -90,8 +93,9 @@ void TestLifecycle::cleanup()
 {
     QCOMPARE(Dialogs::QueuedAnswers(), 0);
     QCOMPARE(Dialogs::TakeInformed(), QStringList());
-    m_card.reset();
-    m_form.reset();
+    m_trainer.reset();
+    m_form = nullptr;
+    m_card = nullptr;
     TForm1::SetProgramDirOverride(QString());
     m_dir.reset();
     m_beside.reset();
@@ -288,7 +292,7 @@ void TestLifecycle::maximiseDoesNothing()
 {
     Create();
     m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
     const QSize size = m_form->size();
     m_form->setWindowState(Qt::WindowMaximized);
     QTRY_VERIFY(!(m_form->windowState() & Qt::WindowMaximized));

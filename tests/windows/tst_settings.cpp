@@ -7,6 +7,7 @@
 #include "FontSpec.h"
 #include "PDJButton.h"
 #include "TrayHost.h"
+#include "Trainer.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "WordListFile.h"
@@ -100,8 +101,9 @@ private:
     QTemporaryDir m_config;
     TrayHost m_trayHost;
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TForm1> m_form;
-    std::unique_ptr<TForm2> m_card;
+    std::unique_ptr<Trainer> m_trainer;
+    TForm1 *m_form = nullptr;
+    TForm2 *m_card = nullptr;
     QStringList m_errors;
 };
 
@@ -127,8 +129,9 @@ void TestSettingsWindow::init()
     TForm1::SetProgramDirOverride(m_dir->path());
     m_errors.clear();
     Dialogs::ClearQueuedAnswers();
-    m_form = std::make_unique<TForm1>();
-    m_card = std::make_unique<TForm2>(*m_form);
+    m_trainer = std::make_unique<Trainer>();
+    m_form = &m_trainer->SettingsWindow();
+    m_card = &m_trainer->Card();
     m_card->Timer1->stop();   // ticks run only when a test asks for them
 }
 
@@ -136,8 +139,9 @@ void TestSettingsWindow::cleanup()
 {
     QCOMPARE(Dialogs::QueuedAnswers(), 0);
     QCOMPARE(Dialogs::TakeInformed(), QStringList());   // no notice a test did not expect
-    m_card.reset();
-    m_form.reset();
+    m_trainer.reset();
+    m_form = nullptr;
+    m_card = nullptr;
     TForm1::SetProgramDirOverride(QString());
     m_dir.reset();
 }
@@ -271,7 +275,7 @@ void TestSettingsWindow::controls()
     QFETCH(QRect, place);
 
     m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
     for (int page = 0; page < 3; ++page)
         m_form->PageControl1->setCurrentIndex(page);   // every page laid out once
 
@@ -292,7 +296,7 @@ void TestSettingsWindow::editorAnchoredToPage()
 {
     m_form->show();
     m_form->PageControl1->setCurrentIndex(1);
-    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
     const QSize page = m_form->TabSheet2->size();
     m_form->PageControl1->resize(m_form->PageControl1->size() + QSize(30, 40));
     QTRY_COMPARE(m_form->TabSheet2->size(), page + QSize(30, 40));
@@ -821,7 +825,7 @@ void TestSettingsWindow::hideSavesWordsOnlyAfterFirstLoad()
 void TestSettingsWindow::minimiseHides()
 {
     m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
     m_form->setWindowState(Qt::WindowMinimized);
     QTRY_VERIFY(!m_form->isVisible());
     QVERIFY(!(m_form->windowState() & Qt::WindowMinimized));

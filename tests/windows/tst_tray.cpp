@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "ErrorBox.h"
 #include "TrayHost.h"
+#include "Trainer.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -37,8 +38,9 @@ private:
     QTemporaryDir m_config;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TrayHost> m_host;
-    std::unique_ptr<TForm1> m_form;
-    std::unique_ptr<TForm2> m_card;
+    std::unique_ptr<Trainer> m_trainer;
+    TForm1 *m_form = nullptr;
+    TForm2 *m_card = nullptr;
 };
 
 void TestTray::initTestCase()
@@ -60,17 +62,19 @@ void TestTray::init()
 
 void TestTray::Create()
 {
-    m_form = std::make_unique<TForm1>();
-    m_card = std::make_unique<TForm2>(*m_form);
+    m_trainer = std::make_unique<Trainer>();
+    m_form = &m_trainer->SettingsWindow();
+    m_card = &m_trainer->Card();
     m_card->Timer1->stop();
     m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
 }
 
 void TestTray::cleanup()
 {
-    m_card.reset();
-    m_form.reset();
+    m_trainer.reset();
+    m_form = nullptr;
+    m_card = nullptr;
     TrayHost::SetInstance(nullptr);
     m_host.reset();
     TForm1::SetProgramDirOverride(QString());
