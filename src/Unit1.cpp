@@ -326,9 +326,12 @@ void TForm1::MakeTrayIcon()
 
 CycleSettings TForm1::CycleValues() const
 {
-    return CycleSettings{TrackBar1->value(),        TrackBar2->value(),
-                         ComboBox1->currentIndex(), ComboBox2->currentIndex(),
-                         ComboBox3->currentIndex(), ComboBox4->currentIndex()};
+    return CycleSettings{TrackBar1->value(),
+                         TrackBar2->value(),
+                         CaseMode(ComboBox1->currentIndex()),
+                         CaseMode(ComboBox2->currentIndex()),
+                         OrderMode(ComboBox3->currentIndex()),
+                         LayoutMode(ComboBox4->currentIndex())};
 }
 
 // ---- Settings file ----

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CardHost.h"
+
 #include <QString>
 
 // One word-list line split into the halves the card shows in its two phases.
@@ -9,10 +11,11 @@ struct CardEntry
     QString Second;
 };
 
-CardEntry SplitEntry(const QString &line, int layout);
-QString ApplyCase(const QString &text, int caseMode);
-QString FirstCaption(const CardEntry &entry, int firstCase);
-QString SecondCaption(const CardEntry &entry, int layout, int firstCase, int secondCase);
+CardEntry SplitEntry(const QString &line, LayoutMode layout);
+QString ApplyCase(const QString &text, CaseMode caseMode);
+QString FirstCaption(const CardEntry &entry, CaseMode firstCase);
+QString SecondCaption(const CardEntry &entry, LayoutMode layout, CaseMode firstCase,
+                      CaseMode secondCase);
 
 // Removes code units up to 32 from both ends (not only what QString::trimmed() calls space).
 QString TrimBlanks(const QString &text);
