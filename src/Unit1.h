@@ -114,7 +114,19 @@ public:
     void TntCheckBox1Click();
     void TntCheckBox2Click();
 
-    // Controls, named as the design names them.
+    bool ChildrenShown = false;
+
+    // The interface texts of one language (Unit1Languages.cpp).
+    struct LanguageTexts;
+
+protected:
+    void changeEvent(QEvent *event) override;   // minimise runs Hide
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Controls, named as the design names them; tests find them by these names.
     QTabWidget *PageControl1 = nullptr;
     QWidget *TabSheet1 = nullptr;
     QWidget *TabSheet2 = nullptr;
@@ -167,16 +179,9 @@ public:
     QAction *N2 = nullptr;
     QSystemTrayIcon *TrayIcon = nullptr;
 
-    bool ChildrenShown = false;
-
-protected:
-    void changeEvent(QEvent *event) override;   // minimise runs Hide
-    void closeEvent(QCloseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
     void ApplyLanguage(bool russian);
+    void SetTexts(const LanguageTexts &texts);
+    void SetAccessibleNames(const LanguageTexts &texts);
     void ApplyDesignTexts();
     void BuildSettingsPage();
     void BuildEditorPage();

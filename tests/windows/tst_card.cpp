@@ -5,6 +5,7 @@
 #include "ErrorBox.h"
 #include "FontSpec.h"
 #include "PDJButton.h"
+#include "SettingsControls.h"
 #include "TrayHost.h"
 #include "Trainer.h"
 #include "Unit1.h"
@@ -424,7 +425,7 @@ void CardWindowTest::timerRunsTheFirstTick()
     TForm2 &card = *windows.card;
     windows.form1->show();
     windows.form1->Words().SetText(QStringLiteral("cat#кошка"));
-    windows.form1->TrackBar1->setValue(3);
+    Ui(*windows.form1).TrackBar1()->setValue(3);
     const QString iniPath = windows.dir.filePath(QStringLiteral("kmnt.ini"));
     QVERIFY(!QFile::exists(iniPath));
 
@@ -544,14 +545,14 @@ void CardWindowTest::loadSettings()
     QCOMPARE(form1.IniFilePath(), windows.dir.filePath(QStringLiteral("kmnt.ini")));
 
     const QMap<QString, std::function<qint64()>> probes = {
-        {"TrackBar1", [&] { return form1.TrackBar1->value(); }},
-        {"TrackBar2", [&] { return form1.TrackBar2->value(); }},
-        {"TrackBar3", [&] { return form1.TrackBar3->value(); }},
-        {"TrackBar4", [&] { return form1.TrackBar4->value(); }},
-        {"ComboBox1", [&] { return form1.ComboBox1->currentIndex(); }},
-        {"ComboBox2", [&] { return form1.ComboBox2->currentIndex(); }},
-        {"ComboBox3", [&] { return form1.ComboBox3->currentIndex(); }},
-        {"ComboBox4", [&] { return form1.ComboBox4->currentIndex(); }},
+        {"TrackBar1", [&] { return Ui(form1).TrackBar1()->value(); }},
+        {"TrackBar2", [&] { return Ui(form1).TrackBar2()->value(); }},
+        {"TrackBar3", [&] { return Ui(form1).TrackBar3()->value(); }},
+        {"TrackBar4", [&] { return Ui(form1).TrackBar4()->value(); }},
+        {"ComboBox1", [&] { return Ui(form1).ComboBox1()->currentIndex(); }},
+        {"ComboBox2", [&] { return Ui(form1).ComboBox2()->currentIndex(); }},
+        {"ComboBox3", [&] { return Ui(form1).ComboBox3()->currentIndex(); }},
+        {"ComboBox4", [&] { return Ui(form1).ComboBox4()->currentIndex(); }},
         {"TermSize", [&] { return form1.TermFont().PointSize; }},
         {"TermColor", [&] { return form1.TermFont().Color; }},
         {"TermCharSet", [&] { return form1.TermFont().CharSet; }},
@@ -572,8 +573,8 @@ void CardWindowTest::loadSettings()
         {"CardRgb", [&] { return card.palette().color(QPalette::Window).rgb() & 0xFFFFFF; }},
         {"BorderColor", [&] { return card.BorderColor(); }},
         {"ShapesRgb", [&] { return ShapesRgb(card); }},
-        {"Check", [&] { return form1.TntCheckBox1->isChecked(); }},
-        {"Check1", [&] { return form1.TntCheckBox2->isChecked(); }},
+        {"Check", [&] { return Ui(form1).TntCheckBox1()->isChecked(); }},
+        {"Check1", [&] { return Ui(form1).TntCheckBox2()->isChecked(); }},
     };
 
     for (const QString &pair : expected.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
@@ -606,8 +607,8 @@ void CardWindowTest::loadStopsAtFailingSideEffect()
     // Everything before the failing key was applied, nothing after it.
     QCOMPARE(card.x(), 40);
     QCOMPARE(card.BorderColor(), 255u);
-    QVERIFY(windows.form1->TntCheckBox1->isChecked());
-    QVERIFY(!windows.form1->TntCheckBox2->isChecked());
+    QVERIFY(Ui(*windows.form1).TntCheckBox1()->isChecked());
+    QVERIFY(!Ui(*windows.form1).TntCheckBox2()->isChecked());
     QVERIFY(card.Timer1->isActive());
 }
 

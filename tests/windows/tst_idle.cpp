@@ -2,6 +2,7 @@
 // fires, and none at all while the card is paused, also after the word editor had the
 // focus (its text cursor blinks only while it can be seen).
 #include "PDJButton.h"
+#include "SettingsControls.h"
 #include "TrayHost.h"
 #include "Trainer.h"
 #include "Unit1.h"
@@ -145,17 +146,17 @@ void IdleTest::hiddenEditorDoesNotBlink()
     QTest::mouseClick(m_card->PDJButton7, Qt::LeftButton);
     TimerEventCounter counter;
     m_form1->RestoreItemClick();
-    m_form1->PageControl1->setCurrentWidget(m_form1->TabSheet2);
+    Ui(*m_form1).PageControl1()->setCurrentWidget(Ui(*m_form1).TabSheet2());
     QVERIFY(QTest::qWaitForWindowExposed(m_form1));
     // The offscreen platform does not activate a window shown again by itself.
     QApplication::setActiveWindow(m_form1);
     QTRY_VERIFY(m_form1->isActiveWindow());
-    m_form1->RichEdit1->setFocus();
-    QTest::keyClicks(m_form1->RichEdit1, QStringLiteral("typed"));
+    Ui(*m_form1).RichEdit1()->setFocus();
+    QTest::keyClicks(Ui(*m_form1).RichEdit1(), QStringLiteral("typed"));
     // Seen, the editor's cursor blinks: the counter sees its timer.
     QTRY_VERIFY_WITH_TIMEOUT(!counter.Fired().isEmpty(), 3000);
 
-    QTest::mouseClick(m_form1->PDJButton9, Qt::LeftButton);   // Hide, from the editor's page
+    QTest::mouseClick(Ui(*m_form1).PDJButton9(), Qt::LeftButton);   // Hide, from the editor's page
     QVERIFY(!m_form1->isVisible());
     QTest::qWait(200);   // whatever was already due
     counter.Clear();

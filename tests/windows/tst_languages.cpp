@@ -2,6 +2,7 @@
 // switch, the card timer's restart, and that every text fits its control.
 #include "Dialogs.h"
 #include "PDJButton.h"
+#include "SettingsControls.h"
 #include "Trainer.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -86,7 +87,7 @@ QString TestLanguages::TextOf(const QString &name) const
         return m_form->ClearPrompt();
     QObject *object = m_form->findChild<QObject *>(name);
     if (auto *page = qobject_cast<QWidget *>(object); page && page->objectName().startsWith(QLatin1String("TabSheet")))
-        return m_form->PageControl1->tabText(m_form->PageControl1->indexOf(page));
+        return Ui(*m_form).PageControl1()->tabText(Ui(*m_form).PageControl1()->indexOf(page));
     if (auto *group = qobject_cast<QGroupBox *>(object))
         return group->title();
     if (auto *label = qobject_cast<QLabel *>(object))
@@ -191,18 +192,18 @@ void TestLanguages::texts()
 
 void TestLanguages::textsNoSwitchChanges()
 {
-    const QStringList before = {m_form->windowTitle(), m_form->TntLabel3->text(), m_form->TntLabel4->text(),
-                                m_form->TntLabel3->toolTip(), m_form->TntLabel4->toolTip()};
-    m_form->TntCheckBox2->setChecked(false);
+    const QStringList before = {m_form->windowTitle(), Ui(*m_form).TntLabel3()->text(), Ui(*m_form).TntLabel4()->text(),
+                                Ui(*m_form).TntLabel3()->toolTip(), Ui(*m_form).TntLabel4()->toolTip()};
+    Ui(*m_form).TntCheckBox2()->setChecked(false);
     m_form->LangEn();
     m_form->LangRu();
     m_form->LangEn();
-    const QStringList after = {m_form->windowTitle(), m_form->TntLabel3->text(), m_form->TntLabel4->text(),
-                               m_form->TntLabel3->toolTip(), m_form->TntLabel4->toolTip()};
+    const QStringList after = {m_form->windowTitle(), Ui(*m_form).TntLabel3()->text(), Ui(*m_form).TntLabel4()->text(),
+                               Ui(*m_form).TntLabel3()->toolTip(), Ui(*m_form).TntLabel4()->toolTip()};
     QCOMPARE(after, before);
     QCOMPARE(before.first(), QStringLiteral("Keminta"));
-    QVERIFY(!m_form->TntCheckBox1->isChecked());
-    QVERIFY(!m_form->TntCheckBox2->isChecked());
+    QVERIFY(!Ui(*m_form).TntCheckBox1()->isChecked());
+    QVERIFY(!Ui(*m_form).TntCheckBox2()->isChecked());
     m_card->Timer1->stop();
 }
 
@@ -210,16 +211,16 @@ void TestLanguages::languageMenu()
 {
     m_form->show();
     QCursor::setPos(150, 160);
-    QTest::mouseClick(m_form->PDJButtonLng, Qt::LeftButton);
-    QVERIFY(m_form->PopupMenu2->isVisible());
-    QCOMPARE(m_form->PopupMenu2->pos(), QPoint(150, 160));
-    m_form->English1->trigger();
-    m_form->PopupMenu2->hide();
+    QTest::mouseClick(Ui(*m_form).PDJButtonLng(), Qt::LeftButton);
+    QVERIFY(Ui(*m_form).PopupMenu2()->isVisible());
+    QCOMPARE(Ui(*m_form).PopupMenu2()->pos(), QPoint(150, 160));
+    Ui(*m_form).English1()->trigger();
+    Ui(*m_form).PopupMenu2()->hide();
     QVERIFY(!m_form->IsRussian());
-    QCOMPARE(m_form->PDJButtonLng->text(), QStringLiteral("En"));
-    m_form->N2->trigger();
+    QCOMPARE(Ui(*m_form).PDJButtonLng()->text(), QStringLiteral("En"));
+    Ui(*m_form).N2()->trigger();
     QVERIFY(m_form->IsRussian());
-    QCOMPARE(m_form->PageControl1->tabText(0), QStringLiteral("Настройки"));
+    QCOMPARE(Ui(*m_form).PageControl1()->tabText(0), QStringLiteral("Настройки"));
     m_card->Timer1->stop();
 }
 
@@ -236,7 +237,7 @@ void TestLanguages::selectionsKept_data()
 void TestLanguages::selectionsKept()
 {
     QFETCH(QList<int>, indexes);
-    QComboBox *lists[] = {m_form->ComboBox1, m_form->ComboBox2, m_form->ComboBox3, m_form->ComboBox4};
+    QComboBox *lists[] = {Ui(*m_form).ComboBox1(), Ui(*m_form).ComboBox2(), Ui(*m_form).ComboBox3(), Ui(*m_form).ComboBox4()};
     for (int i = 0; i < 4; ++i)
         lists[i]->setCurrentIndex(indexes[i]);
     const CardEngine &engine = m_card->Engine();
@@ -249,7 +250,7 @@ void TestLanguages::selectionsKept()
             m_form->LangRu();
         for (int i = 0; i < 4; ++i)
             QCOMPARE(lists[i]->currentIndex(), indexes[i]);
-        QCOMPARE(m_form->CycleValues().Order, indexes[2]);
+        QCOMPARE(int(m_form->CycleValues().Order), indexes[2]);
         QCOMPARE(engine.CurrentIndex(), 6);   // a switch is no pick of the order
     }
 }
@@ -308,10 +309,10 @@ void TestLanguages::textsFit()
     else
         m_form->LangRu();
     m_card->Timer1->stop();
-    m_form->PageControl1->setCurrentIndex(page);
+    Ui(*m_form).PageControl1()->setCurrentIndex(page);
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form));
-    QWidget *sheet = m_form->PageControl1->widget(page);
+    QWidget *sheet = Ui(*m_form).PageControl1()->widget(page);
 
     const QString grabDir = qEnvironmentVariable("KEMINTA_GRAB_DIR");
     if (!grabDir.isEmpty())

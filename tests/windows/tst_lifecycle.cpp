@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 #include "ErrorBox.h"
 #include "IniFile.h"
+#include "SettingsControls.h"
 #include "TrayHost.h"
 #include "Trainer.h"
 #include "Unit1.h"
@@ -161,7 +162,7 @@ void TestLifecycle::failedOpenKeepsStoredListAside()
         m_form->HideItemClick();
         break;
     case SaveBy::Exit:
-        m_form->N1->trigger();
+        Ui(*m_form).N1()->trigger();
         QVERIFY(!m_form->isVisible());
         break;
     }
@@ -210,11 +211,11 @@ void TestLifecycle::readOnlyCopyStartsFromFilesBesideIt()
     Write(wordsBeside, StoredList);
     TForm1::SetProgramDirOverride(m_dir->path(), m_beside->path());
     Create();
-    QCOMPARE(m_form->TrackBar3->value(), 300);
+    QCOMPARE(Ui(*m_form).TrackBar3()->value(), 300);
     m_form->FirstLoad();
     QCOMPARE(m_form->Words().Count(), 2);
 
-    m_form->TrackBar1->setValue(7);
+    Ui(*m_form).TrackBar1()->setValue(7);
     m_form->HideItemClick();
     // Saved in the configuration folder, with what the file beside the program held.
     const IniFile saved(FilePath(QStringLiteral("kmnt.ini")));
@@ -239,7 +240,7 @@ void TestLifecycle::ownFilesWinOverThoseBesideTheProgram()
     Write(FilePath(QStringLiteral("kwords.rtf")), "{\\rtf1 own#list\\par}");
     TForm1::SetProgramDirOverride(m_dir->path(), m_beside->path());
     Create();
-    QCOMPARE(m_form->TrackBar3->value(), 500);
+    QCOMPARE(Ui(*m_form).TrackBar3()->value(), 500);
     m_form->FirstLoad();
     QCOMPARE(m_form->Words().Lines(), QStringList{QStringLiteral("own#list")});
     m_form->HideItemClick();
@@ -254,16 +255,16 @@ void TestLifecycle::windowManagerCloseHides()
     m_form->Words().SetLines({QStringLiteral("typed#before close")});
     QVERIFY(!m_form->close());
     QVERIFY(!m_form->isVisible());
-    QVERIFY(m_form->TrayIcon->isVisible());
+    QVERIFY(Ui(*m_form).TrayIcon()->isVisible());
     QVERIFY(QFile::exists(FilePath(QStringLiteral("kmnt.ini"))));
     QCOMPARE(ReadWordFile(FilePath(QStringLiteral("kwords.rtf"))),
              QStringList{QStringLiteral("typed#before close")});
 
     // Exit still ends: the window closes for good.
     m_form->RestoreItemClick();
-    m_form->N1->trigger();
+    Ui(*m_form).N1()->trigger();
     QVERIFY(!m_form->isVisible());
-    QVERIFY(!m_form->TrayIcon->isVisible());
+    QVERIFY(!Ui(*m_form).TrayIcon()->isVisible());
     QVERIFY(m_errors.isEmpty());
 }
 
@@ -309,19 +310,19 @@ void TestLifecycle::failedExitStaysReachableAndSecondExitEnds()
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("kmnt.ini")));
     const QString error = QStringLiteral("Unable to write to ") + m_form->IniFilePath() + '.';
 
-    m_form->N1->trigger();
+    Ui(*m_form).N1()->trigger();
     QCOMPARE(m_errors, QStringList{error});
     QVERIFY(m_form->isVisible());
-    QVERIFY(m_form->TrayIcon->isVisible());
+    QVERIFY(Ui(*m_form).TrayIcon()->isVisible());
 
     // The window manager's close still hides (and fails the same way) rather than end.
     QVERIFY(!m_form->close());
     QVERIFY(m_form->isVisible());
 
-    m_form->N1->trigger();
+    Ui(*m_form).N1()->trigger();
     QCOMPARE(m_errors, (QStringList{error, error, error}));
     QVERIFY(!m_form->isVisible());
-    QVERIFY(!m_form->TrayIcon->isVisible());
+    QVERIFY(!Ui(*m_form).TrayIcon()->isVisible());
 }
 
 QTEST_MAIN(TestLifecycle)

@@ -6,6 +6,7 @@
 #include "ErrorBox.h"
 #include "FontSpec.h"
 #include "PDJButton.h"
+#include "SettingsControls.h"
 #include "TrayHost.h"
 #include "Trainer.h"
 #include "Unit1.h"
@@ -185,27 +186,27 @@ void TestSettingsWindow::windowFrame()
     QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
                        | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint)));
     QCOMPARE(form.font().pixelSize(), 11);
-    QCOMPARE(form.PageControl1->currentIndex(), 2);
+    QCOMPARE(Ui(form).PageControl1()->currentIndex(), 2);
     QCOMPARE(form.ClearPrompt(), QStringLiteral("Очистить список слов?"));
     QVERIFY(form.WordsPending());
     QVERIFY(!form.ChildrenShown);
-    QVERIFY(form.TrayIcon->isVisible());
-    QVERIFY(form.TrayIcon->contextMenu() == form.PopupMenu1);   // exported to D-Bus hosts
-    QCOMPARE(form.TrayIcon->toolTip(), QStringLiteral("Keminta"));
-    QCOMPARE(form.PopupMenu1->actions(), (QList<QAction *>{form.RestoreItem, form.N1}));
-    QCOMPARE(form.PopupMenu2->actions(), (QList<QAction *>{form.English1, form.N2}));
-    QCOMPARE(form.English1->text(), QStringLiteral("English"));
-    QCOMPARE(form.N2->text(), QStringLiteral("Русский"));
-    QVERIFY(!form.RichEdit1->toPlainText().size());
-    QCOMPARE(form.RichEdit1->lineWrapMode(), QPlainTextEdit::NoWrap);
-    QCOMPARE(form.RichEdit1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    QCOMPARE(form.RichEdit1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    for (QComboBox *list : {form.ComboBox1, form.ComboBox2, form.ComboBox3, form.ComboBox4})
+    QVERIFY(Ui(form).TrayIcon()->isVisible());
+    QVERIFY(Ui(form).TrayIcon()->contextMenu() == Ui(form).PopupMenu1());   // exported to D-Bus hosts
+    QCOMPARE(Ui(form).TrayIcon()->toolTip(), QStringLiteral("Keminta"));
+    QCOMPARE(Ui(form).PopupMenu1()->actions(), (QList<QAction *>{Ui(form).RestoreItem(), Ui(form).N1()}));
+    QCOMPARE(Ui(form).PopupMenu2()->actions(), (QList<QAction *>{Ui(form).English1(), Ui(form).N2()}));
+    QCOMPARE(Ui(form).English1()->text(), QStringLiteral("English"));
+    QCOMPARE(Ui(form).N2()->text(), QStringLiteral("Русский"));
+    QVERIFY(!Ui(form).RichEdit1()->toPlainText().size());
+    QCOMPARE(Ui(form).RichEdit1()->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(Ui(form).RichEdit1()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(Ui(form).RichEdit1()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    for (QComboBox *list : {Ui(form).ComboBox1(), Ui(form).ComboBox2(), Ui(form).ComboBox3(), Ui(form).ComboBox4()})
         QVERIFY(!list->isEditable());
-    QCOMPARE(form.ComboBox1->currentIndex(), 1);
-    QCOMPARE(form.ComboBox2->currentIndex(), 0);
-    QCOMPARE(form.ComboBox3->currentIndex(), 0);
-    QCOMPARE(form.ComboBox4->currentIndex(), 0);
+    QCOMPARE(Ui(form).ComboBox1()->currentIndex(), 1);
+    QCOMPARE(Ui(form).ComboBox2()->currentIndex(), 0);
+    QCOMPARE(Ui(form).ComboBox3()->currentIndex(), 0);
+    QCOMPARE(Ui(form).ComboBox4()->currentIndex(), 0);
     QCOMPARE(form.TermFont(), FontSpec());
     QCOMPARE(form.TranslFont(), FontSpec());
     QCOMPARE(form.TermFont().PointSize, 14);
@@ -277,7 +278,7 @@ void TestSettingsWindow::controls()
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form));
     for (int page = 0; page < 3; ++page)
-        m_form->PageControl1->setCurrentIndex(page);   // every page laid out once
+        Ui(*m_form).PageControl1()->setCurrentIndex(page);   // every page laid out once
 
     auto *control = m_form->findChild<QWidget *>(QString::fromLatin1(QTest::currentDataTag()));
     QVERIFY(control);
@@ -295,13 +296,13 @@ void TestSettingsWindow::controls()
 void TestSettingsWindow::editorAnchoredToPage()
 {
     m_form->show();
-    m_form->PageControl1->setCurrentIndex(1);
+    Ui(*m_form).PageControl1()->setCurrentIndex(1);
     QVERIFY(QTest::qWaitForWindowExposed(m_form));
-    const QSize page = m_form->TabSheet2->size();
-    m_form->PageControl1->resize(m_form->PageControl1->size() + QSize(30, 40));
-    QTRY_COMPARE(m_form->TabSheet2->size(), page + QSize(30, 40));
-    QCOMPARE(m_form->RichEdit1->geometry(), QRect(0, 8, 288, 320));
-    QCOMPARE(m_form->PDJButton3->geometry(), QRect(263, 8, 76, 25));
+    const QSize page = Ui(*m_form).TabSheet2()->size();
+    Ui(*m_form).PageControl1()->resize(Ui(*m_form).PageControl1()->size() + QSize(30, 40));
+    QTRY_COMPARE(Ui(*m_form).TabSheet2()->size(), page + QSize(30, 40));
+    QCOMPARE(Ui(*m_form).RichEdit1()->geometry(), QRect(0, 8, 288, 320));
+    QCOMPARE(Ui(*m_form).PDJButton3()->geometry(), QRect(263, 8, 76, 25));
 }
 
 void TestSettingsWindow::trackBarDesign_data()
@@ -439,7 +440,7 @@ void TestSettingsWindow::fontChooser()
     m_form->SetTermFont(term ? FontSpec() : other);
 
     Dialogs::SetNextFont(ok ? std::optional<FontSpec>(chosen) : std::nullopt);
-    QTest::mouseClick(term ? m_form->PDJButton1 : m_form->PDJButton5, Qt::LeftButton);
+    QTest::mouseClick(term ? Ui(*m_form).PDJButton1() : Ui(*m_form).PDJButton5(), Qt::LeftButton);
 
     QCOMPARE(Dialogs::LastOfferedFont(), std::optional<FontSpec>(FontSpec()));
     const FontSpec edited = ok ? chosen : FontSpec();
@@ -459,7 +460,7 @@ void TestSettingsWindow::clearAsksFirst()
     QFETCH(bool, yes);
     m_form->Words().SetLines({QStringLiteral("cat#кошка"), QStringLiteral("dog#собака")});
     Dialogs::SetNextAnswer(yes);
-    QTest::mouseClick(m_form->Button3, Qt::LeftButton);
+    QTest::mouseClick(Ui(*m_form).Button3(), Qt::LeftButton);
     QCOMPARE(Dialogs::LastQuestion(), QStringLiteral("Очистить список слов?"));
     QCOMPARE(m_form->Words().Count(), yes ? 0 : 2);
     QVERIFY(!QFile::exists(FilePath(QStringLiteral("kwords.rtf"))));   // not saved by clearing
@@ -488,11 +489,11 @@ void TestSettingsWindow::openThroughChooser()
     m_form->Words().SetLines({QStringLiteral("old#старое")});
 
     Dialogs::SetNextOpenFile(std::nullopt);
-    QTest::mouseClick(m_form->PDJButton3, Qt::LeftButton);
+    QTest::mouseClick(Ui(*m_form).PDJButton3(), Qt::LeftButton);
     QCOMPARE(m_form->Words().Lines(), QStringList{QStringLiteral("old#старое")});
 
     Dialogs::SetNextOpenFile(FilePath(name));
-    QTest::mouseClick(m_form->PDJButton3, Qt::LeftButton);
+    QTest::mouseClick(Ui(*m_form).PDJButton3(), Qt::LeftButton);
     QCOMPARE(m_form->Words().Count(), 2);
     QCOMPARE(m_form->Words().Line(0), QStringLiteral("chat#кошка"));
     QCOMPARE(m_form->Words().Line(1), QStringLiteral("dog#собака"));
@@ -547,8 +548,8 @@ void TestSettingsWindow::saveIniKeepsLanguageAndSignedValues()
     m_card->DragX = 5;
     m_card->DragY = -6;
     m_card->Engine().SetCurrentIndex(7);
-    m_form->ComboBox3->setCurrentIndex(-1);
-    m_form->TrackBar2->setValue(9);
+    Ui(*m_form).ComboBox3()->setCurrentIndex(-1);
+    Ui(*m_form).TrackBar2()->setValue(9);
     m_form->saveIni();
 
     const QStringList lines = IniLines();
@@ -594,7 +595,7 @@ void TestSettingsWindow::firstLoadAndSaveRoundTrip()
     QCOMPARE(m_form->Words().Line(1), QStringLiteral("été#лето"));
 
     m_form->Words().SetLines({QStringLiteral("new#новое")});
-    QTest::mouseClick(m_form->Button1, Qt::LeftButton);
+    QTest::mouseClick(Ui(*m_form).Button1(), Qt::LeftButton);
     QCOMPARE(ReadWordFile(FilePath(QStringLiteral("kwords.rtf"))).value(0), QStringLiteral("new#новое"));
     QVERIFY(!QFile::exists(FilePath(QStringLiteral("kwords.rtf.bak"))));
 }
@@ -743,7 +744,7 @@ void TestSettingsWindow::outsideChangeKeptAside()
         m_form->HideItemClick();
         break;
     case SaveBy::Exit:
-        m_form->N1->trigger();
+        Ui(*m_form).N1()->trigger();
         QVERIFY(!m_form->isVisible());
         break;
     }
@@ -800,17 +801,17 @@ void TestSettingsWindow::hideSavesWordsOnlyAfterFirstLoad()
 {
     m_form->show();
     m_form->Words().SetLines({QStringLiteral("typed#early")});
-    QTest::mouseClick(m_form->PDJButton10, Qt::LeftButton);
+    QTest::mouseClick(Ui(*m_form).PDJButton10(), Qt::LeftButton);
     QVERIFY(!m_form->isVisible());
     QVERIFY(QFile::exists(FilePath(QStringLiteral("kmnt.ini"))));
     QVERIFY(!QFile::exists(FilePath(QStringLiteral("kwords.rtf"))));
-    QVERIFY(m_form->TrayIcon->isVisible());
+    QVERIFY(Ui(*m_form).TrayIcon()->isVisible());
 
     m_form->FirstLoad();   // no file: the editor keeps what it holds
     QCOMPARE(m_form->Words().Line(0), QStringLiteral("typed#early"));
     m_form->RestoreItemClick();
     m_form->Words().SetLines({QStringLiteral("typed#later")});
-    QTest::mouseClick(m_form->PDJButton9, Qt::LeftButton);
+    QTest::mouseClick(Ui(*m_form).PDJButton9(), Qt::LeftButton);
     QVERIFY(!m_form->isVisible());
     QCOMPARE(ReadWordFile(FilePath(QStringLiteral("kwords.rtf"))).value(0), QStringLiteral("typed#later"));
 
@@ -836,24 +837,24 @@ void TestSettingsWindow::restoreShowsWindow()
 {
     m_form->HideItemClick();
     QVERIFY(!m_form->isVisible());
-    emit m_form->TrayIcon->activated(QSystemTrayIcon::Trigger);   // hosts send one click only
+    emit Ui(*m_form).TrayIcon()->activated(QSystemTrayIcon::Trigger);   // hosts send one click only
     QVERIFY(m_form->isVisible());
-    QVERIFY(!m_form->PopupMenu1->isVisible());
+    QVERIFY(!Ui(*m_form).PopupMenu1()->isVisible());
     m_form->HideItemClick();
     QVERIFY(!m_form->isVisible());
-    emit m_form->TrayIcon->activated(QSystemTrayIcon::DoubleClick);
+    emit Ui(*m_form).TrayIcon()->activated(QSystemTrayIcon::DoubleClick);
     QVERIFY(m_form->isVisible());
     QVERIFY(m_form->ChildrenShown);
-    QVERIFY(m_form->TrayIcon->isVisible());   // restore keeps the icon
+    QVERIFY(Ui(*m_form).TrayIcon()->isVisible());   // restore keeps the icon
 
     // The icon's menu opens at the pointer, while hidden too, and restores from there.
     m_form->HideItemClick();
     QCursor::setPos(300, 200);
-    emit m_form->TrayIcon->activated(QSystemTrayIcon::Context);
-    QVERIFY(m_form->PopupMenu1->isVisible());
-    QCOMPARE(m_form->PopupMenu1->pos(), QPoint(300, 200));
-    m_form->RestoreItem->trigger();
-    m_form->PopupMenu1->hide();
+    emit Ui(*m_form).TrayIcon()->activated(QSystemTrayIcon::Context);
+    QVERIFY(Ui(*m_form).PopupMenu1()->isVisible());
+    QCOMPARE(Ui(*m_form).PopupMenu1()->pos(), QPoint(300, 200));
+    Ui(*m_form).RestoreItem()->trigger();
+    Ui(*m_form).PopupMenu1()->hide();
     QVERIFY(m_form->isVisible());
 }
 
@@ -862,9 +863,9 @@ void TestSettingsWindow::closeSavesSettingsAndWords()
     m_form->show();
     m_form->FirstLoad();
     m_form->Words().SetLines({QStringLiteral("typed#before exit")});
-    m_form->N1->trigger();
+    Ui(*m_form).N1()->trigger();
     QVERIFY(!m_form->isVisible());
-    QVERIFY(!m_form->TrayIcon->isVisible());
+    QVERIFY(!Ui(*m_form).TrayIcon()->isVisible());
     QVERIFY(QFile::exists(FilePath(QStringLiteral("kmnt.ini"))));
     QCOMPARE(ReadWordFile(FilePath(QStringLiteral("kwords.rtf"))).value(0),
              QStringLiteral("typed#before exit"));
@@ -884,10 +885,10 @@ void TestSettingsWindow::autostartBox()
 {
     const QString entry = Autostart::EntryPath();
     QVERIFY(entry.startsWith(m_config.path()));
-    m_form->TntCheckBox1->setChecked(true);   // in code, as the settings file does
+    Ui(*m_form).TntCheckBox1()->setChecked(true);   // in code, as the settings file does
     QVERIFY(QFile::exists(entry));
-    m_form->TntCheckBox1->click();
-    QVERIFY(!m_form->TntCheckBox1->isChecked());
+    Ui(*m_form).TntCheckBox1()->click();
+    QVERIFY(!Ui(*m_form).TntCheckBox1()->isChecked());
     QVERIFY(!QFile::exists(entry));
 
     // Unable to write the entry: the error comes out and the box stays checked.
@@ -897,12 +898,12 @@ void TestSettingsWindow::autostartBox()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     try {
-        m_form->TntCheckBox1->setChecked(true);
+        Ui(*m_form).TntCheckBox1()->setChecked(true);
         QFAIL("no error");
     } catch (const AppError &error) {
         QCOMPARE(error.Message(), QStringLiteral("Failed to set data for 'Keminta'"));
     }
-    QVERIFY(m_form->TntCheckBox1->isChecked());
+    QVERIFY(Ui(*m_form).TntCheckBox1()->isChecked());
     QFile::remove(folder);
 }
 
@@ -920,7 +921,7 @@ void TestSettingsWindow::siteUrl()
     QFETCH(QString, caption);
     QFETCH(QString, page);
     // The link's caption is the website's host.
-    QCOMPARE(TForm1::SiteUrl(caption), QUrl(QStringLiteral("http://") + m_form->TntLabel4->text() + page));
+    QCOMPARE(TForm1::SiteUrl(caption), QUrl(QStringLiteral("http://") + Ui(*m_form).TntLabel4()->text() + page));
 }
 
 void TestSettingsWindow::linksOpenThroughDesktop()
@@ -930,18 +931,18 @@ void TestSettingsWindow::linksOpenThroughDesktop()
     QDesktopServices::setUrlHandler(QStringLiteral("http"), &recorder, "open");
     m_form->show();
 
-    const QString address = m_form->TntLabel3->text();
-    const QString host = m_form->TntLabel4->text();
+    const QString address = Ui(*m_form).TntLabel3()->text();
+    const QString host = Ui(*m_form).TntLabel4()->text();
     QVERIFY(address.contains(QLatin1Char('@')));
     QVERIFY(host.contains(QLatin1Char('.')) && !host.contains(QLatin1Char('/')));
-    QCOMPARE(m_form->TntLabel3->toolTip(), QStringLiteral("E-mail"));
-    QVERIFY(!m_form->TntLabel4->toolTip().isEmpty());
-    QCOMPARE(m_form->TntLabel3->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(Ui(*m_form).TntLabel3()->toolTip(), QStringLiteral("E-mail"));
+    QVERIFY(!Ui(*m_form).TntLabel4()->toolTip().isEmpty());
+    QCOMPARE(Ui(*m_form).TntLabel3()->cursor().shape(), Qt::PointingHandCursor);
 
-    QTest::mouseClick(m_form->TntLabel3, Qt::LeftButton);
-    QTest::mouseClick(m_form->TntLabel4, Qt::LeftButton);
+    QTest::mouseClick(Ui(*m_form).TntLabel3(), Qt::LeftButton);
+    QTest::mouseClick(Ui(*m_form).TntLabel4(), Qt::LeftButton);
     m_form->LangEn();
-    QTest::mouseClick(m_form->TntLabel4, Qt::LeftButton);
+    QTest::mouseClick(Ui(*m_form).TntLabel4(), Qt::LeftButton);
     QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
 
@@ -961,19 +962,19 @@ void TestSettingsWindow::settingsSeenAtNextTick()
     engine.SetShowSecondNext(false);
     engine.SetCurrentIndex(0);
 
-    m_form->TrackBar1->setValue(4);
+    Ui(*m_form).TrackBar1()->setValue(4);
     engine.CardTick();
     QCOMPARE(m_card->Label1->text(), QStringLiteral("CAT"));
     QCOMPARE(m_card->Timer1->interval(), 4000);
 
-    m_form->ComboBox4->setCurrentIndex(1);   // second half alone
-    m_form->ComboBox2->setCurrentIndex(1);   // upper-case
-    m_form->TrackBar2->setValue(7);
+    Ui(*m_form).ComboBox4()->setCurrentIndex(1);   // second half alone
+    Ui(*m_form).ComboBox2()->setCurrentIndex(1);   // upper-case
+    Ui(*m_form).TrackBar2()->setValue(7);
     engine.CardTick();
     QCOMPARE(m_card->Label1->text(), QStringLiteral("КОШКА"));
     QCOMPARE(m_card->Timer1->interval(), 7000);
 
-    m_form->ComboBox1->setCurrentIndex(2);   // unchanged
+    Ui(*m_form).ComboBox1()->setCurrentIndex(2);   // unchanged
     engine.CardTick();
     QCOMPARE(m_card->Label1->text(), QStringLiteral("Dog"));
     m_card->Timer1->stop();
@@ -983,13 +984,13 @@ void TestSettingsWindow::orderResetOnlyByUser()
 {
     CardEngine &engine = m_card->Engine();
     engine.SetCurrentIndex(5);
-    m_form->ComboBox3->setCurrentIndex(2);   // in code: the settings file, a language switch
+    Ui(*m_form).ComboBox3()->setCurrentIndex(2);   // in code: the settings file, a language switch
     m_form->LangEn();
     m_card->Timer1->stop();
     QCOMPARE(engine.CurrentIndex(), 5);
 
-    QTest::keyClick(m_form->ComboBox3, Qt::Key_Up);   // the user picks "Random"
-    QCOMPARE(m_form->ComboBox3->currentIndex(), 1);
+    QTest::keyClick(Ui(*m_form).ComboBox3(), Qt::Key_Up);   // the user picks "Random"
+    QCOMPARE(Ui(*m_form).ComboBox3()->currentIndex(), 1);
     QCOMPARE(engine.CurrentIndex(), 0);
 }
 

@@ -3,6 +3,7 @@
 // restored. The heap must not grow once every kind of step has been through a warm-up.
 #include "FontSpec.h"
 #include "PDJButton.h"
+#include "SettingsControls.h"
 #include "Trainer.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -55,14 +56,14 @@ const Variant Variants[] = {
 void Apply(Trainer &trainer, const Variant &variant)
 {
     TForm1 &form1 = trainer.SettingsWindow();
-    form1.TrackBar1->setValue(variant.termSeconds);
-    form1.TrackBar2->setValue(variant.translSeconds);
-    form1.ComboBox1->setCurrentIndex(variant.firstCase);
-    form1.ComboBox2->setCurrentIndex(variant.secondCase);
-    form1.ComboBox3->setCurrentIndex(variant.order);
-    form1.ComboBox4->setCurrentIndex(variant.layout);
-    form1.TrackBar3->setValue(variant.width);
-    form1.TrackBar4->setValue(variant.height);
+    Ui(form1).TrackBar1()->setValue(variant.termSeconds);
+    Ui(form1).TrackBar2()->setValue(variant.translSeconds);
+    Ui(form1).ComboBox1()->setCurrentIndex(variant.firstCase);
+    Ui(form1).ComboBox2()->setCurrentIndex(variant.secondCase);
+    Ui(form1).ComboBox3()->setCurrentIndex(variant.order);
+    Ui(form1).ComboBox4()->setCurrentIndex(variant.layout);
+    Ui(form1).TrackBar3()->setValue(variant.width);
+    Ui(form1).TrackBar4()->setValue(variant.height);
     FontSpec term = form1.TermFont();
     term.PointSize = variant.termSize;
     term.StyleBits = quint8(variant.termStyle);

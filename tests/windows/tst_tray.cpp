@@ -3,6 +3,7 @@
 
 #include "Dialogs.h"
 #include "ErrorBox.h"
+#include "SettingsControls.h"
 #include "TrayHost.h"
 #include "Trainer.h"
 #include "Unit1.h"
@@ -83,7 +84,7 @@ void TestTray::cleanup()
 void TestTray::withoutTrayHideMinimisesUntilAHostComes()
 {
     Create();
-    QVERIFY(!m_form->TrayIcon);   // not made: Qt would settle its protocol without a host
+    QVERIFY(!Ui(*m_form).TrayIcon());   // not made: Qt would settle its protocol without a host
     m_form->HideItemClick();
     QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("kmnt.ini"))));
     QVERIFY(m_form->isVisible());
@@ -98,13 +99,13 @@ void TestTray::withoutTrayHideMinimisesUntilAHostComes()
     QVERIFY(Minimised());
 
     m_host->SetState(TrayHostState{false, false, true});
-    QVERIFY(m_form->TrayIcon);
-    QVERIFY(m_form->TrayIcon->isVisible());
+    QVERIFY(Ui(*m_form).TrayIcon());
+    QVERIFY(Ui(*m_form).TrayIcon()->isVisible());
     QCOMPARE(m_host->IconProtocol(), TrayHost::Protocol::XEmbed);
     QVERIFY(!m_form->isVisible());   // into the tray
     QVERIFY(!Minimised());
 
-    emit m_form->TrayIcon->activated(QSystemTrayIcon::Trigger);
+    emit Ui(*m_form).TrayIcon()->activated(QSystemTrayIcon::Trigger);
     QVERIFY(m_form->isVisible());
     QVERIFY(!Minimised());
 }
@@ -113,7 +114,7 @@ void TestTray::trayThatGoesGivesTheWindowBack()
 {
     m_host->SetState(TrayHostState{true, true, false});
     Create();
-    QVERIFY(m_form->TrayIcon);
+    QVERIFY(Ui(*m_form).TrayIcon());
     m_form->HideItemClick();
     QVERIFY(!m_form->isVisible());
 
