@@ -6,7 +6,7 @@
 #include "FontSpec.h"
 #include "PDJButton.h"
 #include "SettingsControls.h"
-#include "TrayHost.h"
+#include "TrayFixture.h"
 #include "Trainer.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -118,10 +118,7 @@ private:
 
 void CardWindowTest::initTestCase()
 {
-    // A tray is there, as on a desktop (the offscreen platform has none of its own).
-    static TrayHost tray;
-    tray.SetState(TrayHostState{false, false, true});
-    TrayHost::SetInstance(&tray);
+    InstallTray();
     QVERIFY(m_home.isValid());
     qputenv("HOME", m_home.path().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toLocal8Bit());

@@ -3,7 +3,7 @@
 // focus (its text cursor blinks only while it can be seen).
 #include "PDJButton.h"
 #include "SettingsControls.h"
-#include "TrayHost.h"
+#include "TrayFixture.h"
 #include "Trainer.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -79,10 +79,7 @@ private:
 
 void IdleTest::initTestCase()
 {
-    // A tray is there, as on a desktop (the offscreen platform has none of its own).
-    static TrayHost tray;
-    tray.SetState(TrayHostState{false, false, true});
-    TrayHost::SetInstance(&tray);
+    InstallTray();
     QVERIFY(m_home.isValid());
     qputenv("HOME", m_home.path().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toLocal8Bit());

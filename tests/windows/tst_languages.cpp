@@ -275,7 +275,9 @@ void TestLanguages::timerRestartedWithItsInterval()
         m_card->Engine().PausePlay();   // stops the timer
     QCOMPARE(m_card->Timer1->isActive(), !paused);
 
-    QTest::qWait(1200);
+    // Long enough into the interval that a timer left running would be seen.
+    if (!paused)
+        QTRY_VERIFY_WITH_TIMEOUT(m_card->Timer1->remainingTime() < 6000, 5000);
     if (english)
         m_form->LangEn();
     else

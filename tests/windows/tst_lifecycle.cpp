@@ -6,7 +6,7 @@
 #include "ErrorBox.h"
 #include "IniFile.h"
 #include "SettingsControls.h"
-#include "TrayHost.h"
+#include "TrayFixture.h"
 #include "Trainer.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -60,10 +60,7 @@ private:
 
 void TestLifecycle::initTestCase()
 {
-    // A tray is there, as on a desktop (the offscreen platform has none of its own).
-    static TrayHost tray;
-    tray.SetState(TrayHostState{false, false, true});
-    TrayHost::SetInstance(&tray);
+    InstallTray();
     QVERIFY(m_config.isValid());
     qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
     qputenv("HOME", m_config.path().toLocal8Bit());
