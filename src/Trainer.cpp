@@ -149,9 +149,14 @@ void Trainer::LoadWordsIfPending()
         m_form1->FirstLoad();
 }
 
-void Trainer::Hide()
+void Trainer::Form1Hide()
 {
     m_form1->HideItemClick();
+}
+
+void Trainer::Hide()
+{
+    Form1Hide();
 }
 
 void Trainer::RaiseTopmost()

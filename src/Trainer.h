@@ -27,6 +27,9 @@ public:
     CardEngine &Engine() { return m_engine; }
     void Show();   // the card, then the settings window
 
+    // The first tick's Hide of the settings window (the engine's Hide).
+    void Form1Hide();
+
     // CardHost
     CycleSettings Settings() const override;
     int WordCount() const override;
@@ -50,7 +53,9 @@ public:
     qint32 CardSetting(SettingKey key) const override;
 
 private:
-    void LoadSettings();   // reads the settings file into both windows and the engine
+    // The end of the card's creation: reads the settings file into both windows and
+    // the engine.
+    void LoadSettings();
     void ApplyStoredSettings(const IniFile &ini);
     void ApplyCardSetting(SettingKey key, qint32 value);
 
