@@ -14,6 +14,7 @@
 #include <QSlider>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
+#include <QTest>
 
 // The settings window's controls, which it keeps to itself, found by the names the
 // design gives them.
@@ -98,4 +99,23 @@ private:
 inline SettingsControls Ui(const TForm1 &form)
 {
     return SettingsControls(form);
+}
+
+// The three ways the user saves the word list: the Save button, Hide, and Exit.
+enum class SaveBy { Button, Hide, Exit };
+
+inline void SaveWordsBy(TForm1 &form, SaveBy by)
+{
+    switch (by) {
+    case SaveBy::Button:
+        form.Button1Click();
+        break;
+    case SaveBy::Hide:
+        form.HideItemClick();
+        break;
+    case SaveBy::Exit:
+        Ui(form).N1()->trigger();
+        QVERIFY(!form.isVisible());
+        break;
+    }
 }

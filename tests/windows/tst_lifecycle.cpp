@@ -113,7 +113,6 @@ QByteArray TestLifecycle::Read(const QString &path)
 }
 
 namespace {
-enum class SaveBy { Button, Hide, Exit };
 const QByteArray StoredList = "{\\rtf1 cat#\\u1082?\\u1086?\\u1096?\\u1082?\\u1072?\\par dog#dog\\par}";
 } // namespace
 
@@ -151,18 +150,9 @@ void TestLifecycle::failedOpenKeepsStoredListAside()
     }
     QVERIFY(m_form->Words().Empty());
 
-    switch (SaveBy(saveBy)) {
-    case SaveBy::Button:
-        m_form->Button1Click();
-        break;
-    case SaveBy::Hide:
-        m_form->HideItemClick();
-        break;
-    case SaveBy::Exit:
-        Ui(*m_form).N1()->trigger();
-        QVERIFY(!m_form->isVisible());
-        break;
-    }
+    SaveWordsBy(*m_form, SaveBy(saveBy));
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(m_errors.isEmpty());
     QCOMPARE(Read(FilePath(QStringLiteral("kwords.rtf.bak"))), StoredList);
     QVERIFY(ReadWordFile(FilePath(QStringLiteral("kwords.rtf"))).join(QString()).isEmpty());

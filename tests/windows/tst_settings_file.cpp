@@ -165,8 +165,6 @@ void TestSettingsFile::backupThatCannotBeMadeStopsTheSave()
 namespace {
 // What another program does to kwords.rtf while the list is in the editor.
 enum class OutsideChange { None, Rewrite, RewriteSameSizeAndTime, Touch, Delete };
-// How the list gets saved.
-enum class SaveBy { Button, Hide, Exit };
 } // namespace
 
 void TestSettingsFile::outsideChangeKeptAside_data()
@@ -251,18 +249,9 @@ void TestSettingsFile::outsideChangeKeptAside()
     const QByteArray onDisk = ReadBytes(QStringLiteral("kwords.rtf"));
 
     m_form->Words().SetLines({QStringLiteral("typed#набрано")});
-    switch (SaveBy(saveBy)) {
-    case SaveBy::Button:
-        m_form->Button1Click();
-        break;
-    case SaveBy::Hide:
-        m_form->HideItemClick();
-        break;
-    case SaveBy::Exit:
-        Ui(*m_form).N1()->trigger();
-        QVERIFY(!m_form->isVisible());
-        break;
-    }
+    SaveWordsBy(*m_form, SaveBy(saveBy));
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(ReadWordFile(wordFile), QStringList{QStringLiteral("typed#набрано")});
     QVERIFY(m_errors.isEmpty());
     if (!keptAside) {
