@@ -34,10 +34,16 @@ std::deque<std::optional<quint32>> g_colors;
 std::optional<FontSpec> g_lastFont;
 std::optional<quint32> g_lastColor;
 
-[[noreturn]] void FailUnanswered(const char *kind)
+// The next queued answer of a scripted run. A scripted run has nobody to click:
+// waiting would hang the test, so a missing answer ends it.
+template <class Answer>
+Answer NextAnswer(std::deque<Answer> &queue, const char *kind)
 {
-    // A scripted run has nobody to click: waiting would hang the test.
-    qFatal("Dialogs: the %s chooser was opened without a queued answer", kind);
+    if (queue.empty())
+        qFatal("Dialogs: the %s chooser was opened without a queued answer", kind);
+    Answer answer = std::move(queue.front());
+    queue.pop_front();
+    return answer;
 }
 
 std::optional<quint32> RunColorDialog(QWidget *parent, quint32 color)
@@ -142,11 +148,7 @@ std::optional<QString> Dialogs::ChooseOpenFile(QWidget *parent, const QString &f
 {
     if (g_scripted) {
         g_lastOpenStart = lastFile.isEmpty() ? folder : lastFile;
-        if (g_openFiles.empty())
-            FailUnanswered("file-open");
-        const std::optional<QString> answer = g_openFiles.front();
-        g_openFiles.pop_front();
-        return answer;
+        return NextAnswer(g_openFiles, "file-open");
     }
 
     QFileDialog dialog(parent, QString(), folder);
@@ -173,11 +175,7 @@ bool Dialogs::AskYesNo(QWidget *parent, const QString &text, const QString &titl
 {
     if (g_scripted) {
         g_lastQuestion = text;
-        if (g_answers.empty())
-            FailUnanswered("yes/no");
-        const bool answer = g_answers.front();
-        g_answers.pop_front();
-        return answer;
+        return NextAnswer(g_answers, "yes/no");
     }
 
     QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Yes | QMessageBox::No, parent);
@@ -241,11 +239,7 @@ std::optional<FontSpec> Dialogs::ChooseFont(QWidget *parent, const FontSpec &fon
 {
     if (g_scripted) {
         g_lastFont = font;
-        if (g_fonts.empty())
-            FailUnanswered("font");
-        const std::optional<FontSpec> answer = g_fonts.front();
-        g_fonts.pop_front();
-        return answer;
+        return NextAnswer(g_fonts, "font");
     }
     FontChooser chooser(parent, font);
     if (chooser.exec() != QDialog::Accepted)
@@ -257,11 +251,7 @@ std::optional<quint32> Dialogs::ChooseColor(QWidget *parent, quint32 color)
 {
     if (g_scripted) {
         g_lastColor = color;
-        if (g_colors.empty())
-            FailUnanswered("colour");
-        const std::optional<quint32> answer = g_colors.front();
-        g_colors.pop_front();
-        return answer;
+        return NextAnswer(g_colors, "colour");
     }
     return RunColorDialog(parent, color);
 }
