@@ -50,8 +50,8 @@ public:
     FontSpec TranslFont() const { return m_translFont; }
     void SetTermFont(const FontSpec &font) { m_termFont = font; }
     void SetTranslFont(const FontSpec &font) { m_translFont = font; }
-    enum class Language { English, Russian };
-    Language InterfaceLanguage() const { return m_language; }
+
+    enum class Language { English, Russian };   // of the interface
     bool IsRussian() const { return m_language == Language::Russian; }
 
     // The settings file's values this window holds (its controls, the fonts, the
