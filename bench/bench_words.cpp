@@ -72,7 +72,10 @@ class ListHost : public CardHost
 public:
     ListHost(const WordList &words, int order) : m_words(words), m_order(order) {}
 
-    CycleSettings Settings() const override { return {5, 5, 1, 0, m_order, 0}; }
+    CycleSettings Settings() const override
+    {
+        return {5, 5, CaseMode::Upper, CaseMode::Lower, OrderMode(m_order), LayoutMode::TermThenBoth};
+    }
     int WordCount() const override { return m_words.Count(); }
     QString WordLine(int index) const override { return m_words.Line(index); }
     void LoadWordsIfPending() override {}

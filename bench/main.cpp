@@ -11,7 +11,7 @@
 // QT_QPA_PLATFORM=offscreen (the default here when nothing is set).
 #include "BenchData.h"
 
-#include "Unit1WordFile.h"
+#include "WordFileStamp.h"
 #include "WordListFile.h"
 
 #include <QApplication>

@@ -4,8 +4,8 @@
 #include "ErrorBox.h"
 #include "SingleInstance.h"
 #include "TerminationSignals.h"
+#include "Trainer.h"
 #include "Unit1.h"
-#include "Unit2.h"
 #include "WindowSystem.h"
 
 #include <QSessionManager>
@@ -72,19 +72,16 @@ int main(int argc, char **argv)
     // The name tray hosts show for the icon (its Id and Title).
     QCoreApplication::setApplicationName(QStringLiteral("Keminta"));
 
-    std::unique_ptr<TForm1> form1;
-    std::unique_ptr<TForm2> form2;
-    const bool created = RunReportingErrors([&] {
-        form1 = std::make_unique<TForm1>();
-        form2 = std::make_unique<TForm2>(*form1);
-    });
+    std::unique_ptr<Trainer> trainer;
+    const bool created = RunReportingErrors([&] { trainer = std::make_unique<Trainer>(); });
     if (!created)
         return 1;
+    TForm1 *form1 = &trainer->SettingsWindow();
 
-    QObject::connect(&instance, &SingleInstance::RestoreRequested, form1.get(),
-                     [&form1] { form1->RestoreItemClick(); });
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, form1.get(),
-        [&form1](QSessionManager &manager) {
+    QObject::connect(&instance, &SingleInstance::RestoreRequested, form1,
+                     [form1] { form1->RestoreItemClick(); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, form1,
+        [form1](QSessionManager &manager) {
             manager.setRestartHint(QSessionManager::RestartNever);
             SaveForSessionEnd(*form1, {manager.allowsInteraction(), manager.allowsErrorInteraction(),
                                        [&manager] { manager.release(); }});
@@ -94,8 +91,8 @@ int main(int argc, char **argv)
     std::unique_ptr<TerminationSignals> terminationSignals;
     RunReportingErrors([&] { terminationSignals = std::make_unique<TerminationSignals>(); });
     if (terminationSignals) {
-        QObject::connect(terminationSignals.get(), &TerminationSignals::Received, form1.get(),
-            [&form1] {
+        QObject::connect(terminationSignals.get(), &TerminationSignals::Received, form1,
+            [form1] {
                 SaveForSessionEnd(*form1, {});
                 form1->RemoveTrayIcon();
                 // Every window goes with the program: none is asked to close first.
@@ -103,10 +100,8 @@ int main(int argc, char **argv)
             }, Qt::SingleShotConnection);
     }
 
-    form2->show();
-    form1->show();
+    trainer->Show();
     const int status = app.exec();
-    form2.reset();
-    form1.reset();
+    trainer.reset();
     return status;
 }

@@ -11,9 +11,9 @@
 #include "RtfWriter.h"
 #include "ScreenFit.h"
 #include "ScreenSaver.h"
+#include "SettingsKeys.h"
 #include "SizedFilesIcon.h"
 #include "TrayHost.h"
-#include "Unit2.h"
 #include "WindowSystem.h"
 #include "WordListFile.h"
 #include "XPPanel.h"
@@ -36,8 +36,6 @@
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTimer>
-#include <utility>
-
 #include <utility>
 
 namespace {
@@ -156,8 +154,9 @@ QString TForm1::IniReadPath() const
     return Files().ReadPath(IniFileName);
 }
 
-TForm1::TForm1(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+TForm1::TForm1(CardControl &card, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      m_cardControl(card)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Keminta"));
@@ -327,21 +326,18 @@ void TForm1::MakeTrayIcon()
 
 CycleSettings TForm1::CycleValues() const
 {
-    return CycleSettings{TrackBar1->value(),        TrackBar2->value(),
-                         ComboBox1->currentIndex(), ComboBox2->currentIndex(),
-                         ComboBox3->currentIndex(), ComboBox4->currentIndex()};
-}
-
-bool TForm1::IsRussian() const
-{
-    return PDJButtonLng->text() == QLatin1String("Ru");
+    return CycleSettings{TrackBar1->value(),
+                         TrackBar2->value(),
+                         CaseMode(ComboBox1->currentIndex()),
+                         CaseMode(ComboBox2->currentIndex()),
+                         OrderMode(ComboBox3->currentIndex()),
+                         LayoutMode(ComboBox4->currentIndex())};
 }
 
 // ---- Settings file ----
 
 void TForm1::saveIni()
 {
-    Q_ASSERT(m_card);
     const QString path = IniFilePath();
     const QString startingContent = IniReadPath();
     if (startingContent != path) {
@@ -354,36 +350,113 @@ void TForm1::saveIni()
                            + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
     }
     IniFile ini(path);
-    ini.WriteInteger("TrBars", "TrBars1", TrackBar1->value());
-    ini.WriteInteger("TrBars", "TrBars2", TrackBar2->value());
-    ini.WriteInteger("TrBars", "TrBars3", TrackBar3->value());
-    ini.WriteInteger("TrBars", "TrBars4", TrackBar4->value());
-    ini.WriteInteger("Combos", "Comb1", ComboBox1->currentIndex());
-    ini.WriteInteger("Combos", "Comb2", ComboBox2->currentIndex());
-    ini.WriteInteger("Combos", "Comb3", ComboBox3->currentIndex());
-    ini.WriteInteger("Combos", "Comb4", ComboBox4->currentIndex());
-    ini.WriteInteger("Fon", "FonCol", qint32(m_card->CardColor()));
-    ini.WriteInteger("Fon", "BordCol", qint32(m_card->BorderColor()));
-    const struct
-    {
-        const char *section;
-        const FontSpec &font;
-    } fonts[] = {{"Font1", m_termFont}, {"Font2", m_translFont}};
-    for (const auto &entry : fonts) {
-        ini.WriteInteger(entry.section, "FontCol", qint32(entry.font.Color));
-        ini.WriteInteger(entry.section, "size", entry.font.PointSize);
-        ini.WriteInteger(entry.section, "CharSet", entry.font.CharSet);
-        ini.WriteInteger(entry.section, "Style", entry.font.StyleBits);
+    for (const SettingKeyInfo &info : SettingKeys()) {
+        const std::optional<qint32> own = StoredValue(info.id);
+        WriteSetting(ini, info.id, own ? *own : m_cardControl.CardSetting(info.id));
     }
-    ini.WriteInteger("Forma", "top", m_card->y());
-    ini.WriteInteger("Forma", "left", m_card->x());
-    ini.WriteInteger("Forma", "X", m_card->DragX);
-    ini.WriteInteger("Forma", "Y", m_card->DragY);
-    ini.WriteInteger("var", "TekStr", m_card->Engine().CurrentIndex());
-    ini.WriteInteger("Forma", "Check", TntCheckBox1->isChecked() ? 1 : 0);
-    ini.WriteInteger("Forma", "Check1", TntCheckBox2->isChecked() ? 1 : 0);
-    ini.WriteInteger("Forma", "Lng", IsRussian() ? 2 : 1);
     ini.Save();
+}
+
+namespace {
+// An index outside the list leaves it without a selection.
+void SelectIndex(QComboBox *list, qint32 index)
+{
+    list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
+}
+
+struct FontKeys
+{
+    SettingKey color, size, charSet, style;
+};
+constexpr FontKeys TermFontKeys{SettingKey::TermFontColor, SettingKey::TermFontSize,
+                                SettingKey::TermFontCharSet, SettingKey::TermFontStyle};
+constexpr FontKeys TranslFontKeys{SettingKey::TranslFontColor, SettingKey::TranslFontSize,
+                                  SettingKey::TranslFontCharSet, SettingKey::TranslFontStyle};
+
+std::optional<qint32> FontValue(const FontSpec &font, const FontKeys &keys, SettingKey key)
+{
+    if (key == keys.color)
+        return qint32(font.Color);
+    if (key == keys.size)
+        return font.PointSize;
+    if (key == keys.charSet)
+        return font.CharSet;
+    if (key == keys.style)
+        return font.StyleBits;
+    return std::nullopt;
+}
+
+bool ApplyFontValue(FontSpec &font, const FontKeys &keys, SettingKey key, qint32 value)
+{
+    if (key != keys.color && key != keys.size && key != keys.charSet && key != keys.style)
+        return false;
+    // The face is not stored: a restart always brings the design face back.
+    font.Face = QStringLiteral("Verdana");
+    if (key == keys.color)
+        font.Color = quint32(value);
+    else if (key == keys.size)
+        font.PointSize = value;
+    else if (key == keys.charSet)
+        font.CharSet = quint8(value & 0xFF);
+    else
+        font.StyleBits = quint8(value & 0xFF);
+    return true;
+}
+} // namespace
+
+std::optional<qint32> TForm1::StoredValue(SettingKey key) const
+{
+    switch (key) {
+    case SettingKey::TermSeconds: return TrackBar1->value();
+    case SettingKey::TranslSeconds: return TrackBar2->value();
+    case SettingKey::CardWidth: return TrackBar3->value();
+    case SettingKey::CardHeight: return TrackBar4->value();
+    case SettingKey::FirstCase: return ComboBox1->currentIndex();
+    case SettingKey::SecondCase: return ComboBox2->currentIndex();
+    case SettingKey::Order: return ComboBox3->currentIndex();
+    case SettingKey::Layout: return ComboBox4->currentIndex();
+    case SettingKey::AutoStart: return TntCheckBox1->isChecked() ? 1 : 0;
+    case SettingKey::LockScreenSaver: return TntCheckBox2->isChecked() ? 1 : 0;
+    case SettingKey::Language: return IsRussian() ? 2 : 1;
+    default:
+        break;
+    }
+    if (const auto term = FontValue(m_termFont, TermFontKeys, key))
+        return term;
+    return FontValue(m_translFont, TranslFontKeys, key);
+}
+
+bool TForm1::ApplyStoredValue(SettingKey key, qint32 value)
+{
+    switch (key) {
+    case SettingKey::TermSeconds: TrackBar1->setValue(value); return true;
+    case SettingKey::TranslSeconds: TrackBar2->setValue(value); return true;
+    case SettingKey::CardWidth: TrackBar3->setValue(value); return true;
+    case SettingKey::CardHeight: TrackBar4->setValue(value); return true;
+    case SettingKey::FirstCase: SelectIndex(ComboBox1, value); return true;
+    case SettingKey::SecondCase: SelectIndex(ComboBox2, value); return true;
+    case SettingKey::Order: SelectIndex(ComboBox3, value); return true;
+    case SettingKey::Layout: SelectIndex(ComboBox4, value); return true;
+    // A stored 0 leaves the box as it is: the load only ever turns these on.
+    case SettingKey::AutoStart:
+        if (value != 0)
+            TntCheckBox1->setChecked(true);
+        return true;
+    case SettingKey::LockScreenSaver:
+        if (value != 0)
+            TntCheckBox2->setChecked(true);
+        return true;
+    case SettingKey::Language:
+        if (value == 1)
+            LangEn();
+        else
+            LangRu();
+        return true;
+    default:
+        break;
+    }
+    return ApplyFontValue(m_termFont, TermFontKeys, key, value)
+        || ApplyFontValue(m_translFont, TranslFontKeys, key, value);
 }
 
 // ---- Word list file ----
@@ -442,14 +515,14 @@ std::optional<QString> TForm1::WriteWordList()
     const QFileInfo onDisk(path);
     // A folder in the file's place cannot be replaced either: the write below says so.
     if (onDisk.exists() && !onDisk.isDir()) {
-        const QByteArray current = ReadWholeFile(path);
+        const QByteArray current = ReadFileBytes(path);
         if (!m_wordFileSeen || *m_wordFileSeen != WordFileStamp::Of(current)) {
             backup = path + BackupSuffix;
-            WriteWholeFile(*backup, current);
+            WriteFileBytes(*backup, current);
         }
     }
     const QByteArray bytes = WriteRtfParagraphs(m_words->Lines());
-    WriteWholeFile(path, bytes);
+    WriteFileBytes(path, bytes);
     m_wordFileSeen = WordFileStamp::Of(bytes);
     if (!backup || toldBefore)
         return std::nullopt;
@@ -513,20 +586,20 @@ void TForm1::PDJButton5Click()
 
 void TForm1::PDJButton2Click()
 {
-    if (const auto color = Dialogs::ChooseColor(this, m_card->CardColor()))
-        m_card->SetCardColor(*color);
+    if (const auto color = Dialogs::ChooseColor(this, m_cardControl.CardColor(CardColorRole::Background)))
+        m_cardControl.SetCardColor(CardColorRole::Background, *color);
 }
 
 void TForm1::PDJButton4Click()
 {
-    if (const auto color = Dialogs::ChooseColor(this, m_card->BorderColor()))
-        m_card->SetBorderColor(*color);
+    if (const auto color = Dialogs::ChooseColor(this, m_cardControl.CardColor(CardColorRole::Border)))
+        m_cardControl.SetCardColor(CardColorRole::Border, *color);
 }
 
 void TForm1::PDJButton6Click()
 {
-    if (const auto color = Dialogs::ChooseColor(this, m_card->CaptionColor())) {
-        m_card->SetCaptionColor(*color);
+    if (const auto color = Dialogs::ChooseColor(this, m_cardControl.CardColor(CardColorRole::Caption))) {
+        m_cardControl.SetCardColor(CardColorRole::Caption, *color);
         m_termFont.Color = *color;
         m_translFont.Color = *color;
     }
@@ -534,20 +607,17 @@ void TForm1::PDJButton6Click()
 
 void TForm1::TrackBar3Change()
 {
-    if (m_card)
-        m_card->SetCardWidth(TrackBar3->value());
+    m_cardControl.SetCardWidth(TrackBar3->value());
 }
 
 void TForm1::TrackBar4Change()
 {
-    if (m_card)
-        m_card->SetCardHeight(TrackBar4->value());
+    m_cardControl.SetCardHeight(TrackBar4->value());
 }
 
 void TForm1::ComboBox3Change()
 {
-    if (m_card)
-        m_card->Engine().ResetPosition();
+    m_cardControl.ResetPosition();
 }
 
 void TForm1::PDJButtonLngClick()

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "CardControl.h"
 #include "CardHost.h"
 #include "FontSpec.h"
 #include "ProgramDir.h"
-#include "Unit1WordFile.h"
+#include "WordFileStamp.h"
 #include "WordList.h"
 
 #include <QString>
@@ -25,7 +26,6 @@ class QTabWidget;
 class InterfaceTranslator;
 class PDJButton;
 class XPPanel;
-class TForm2;
 
 // The settings window: every user setting lives in one of its controls; it owns the
 // word editor, the tray icon and both menus.
@@ -33,7 +33,8 @@ class TForm1 : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget *parent = nullptr);   // FormCreate
+    // FormCreate. The card and the engine are reached through card.
+    explicit TForm1(CardControl &card, QWidget *parent = nullptr);
     ~TForm1() override;
 
     // Where both files are: as decided at start-up (ProgramFiles()), or the folder a
@@ -43,17 +44,22 @@ public:
     static const FilesLocation &Files();
     static QString FilesDir();   // Files().dir, with a trailing '/'
 
-    // Set by the card window while it is created.
-    void SetCard(TForm2 *card) { m_card = card; }
-    TForm2 *Card() const { return m_card; }
-
     // The cycle settings as the controls hold them now.
     CycleSettings CycleValues() const;
     FontSpec TermFont() const { return m_termFont; }
     FontSpec TranslFont() const { return m_translFont; }
     void SetTermFont(const FontSpec &font) { m_termFont = font; }
     void SetTranslFont(const FontSpec &font) { m_translFont = font; }
-    bool IsRussian() const;   // the language button reads "Ru"
+
+    enum class Language { English, Russian };   // of the interface
+    bool IsRussian() const { return m_language == Language::Russian; }
+
+    // The settings file's values this window holds (its controls, the fonts, the
+    // language): the value to store, or none for a key the card holds.
+    std::optional<qint32> StoredValue(SettingKey key) const;
+    // A value read from the settings file, applied as the load does (setting a control
+    // runs its handler); false for a key the card holds.
+    bool ApplyStoredValue(SettingKey key, qint32 value);
 
     WordList &Words() { return *m_words; }
     bool WordsPending() const { return m_wordsPending; }
@@ -108,7 +114,19 @@ public:
     void TntCheckBox1Click();
     void TntCheckBox2Click();
 
-    // Controls, named as the design names them.
+    bool ChildrenShown = false;
+
+    // The interface texts of one language (Unit1Languages.cpp).
+    struct LanguageTexts;
+
+protected:
+    void changeEvent(QEvent *event) override;   // minimise runs Hide
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Controls, named as the design names them; tests find them by these names.
     QTabWidget *PageControl1 = nullptr;
     QWidget *TabSheet1 = nullptr;
     QWidget *TabSheet2 = nullptr;
@@ -161,16 +179,9 @@ public:
     QAction *N2 = nullptr;
     QSystemTrayIcon *TrayIcon = nullptr;
 
-    bool ChildrenShown = false;
-
-protected:
-    void changeEvent(QEvent *event) override;   // minimise runs Hide
-    void closeEvent(QCloseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
     void ApplyLanguage(bool russian);
+    void SetTexts(const LanguageTexts &texts);
+    void SetAccessibleNames(const LanguageTexts &texts);
     void ApplyDesignTexts();
     void BuildSettingsPage();
     void BuildEditorPage();
@@ -185,7 +196,8 @@ private:
     void TrayHostChanged();
     void UpdateTaskbarEntry();
 
-    TForm2 *m_card = nullptr;
+    CardControl &m_cardControl;
+    Language m_language = Language::Russian;   // the design's texts are Russian
     std::unique_ptr<WordList> m_words;   // over RichEdit1's document
     bool m_wordsPending = true;
     // What kwords.rtf held when last read or written; none before the first load and

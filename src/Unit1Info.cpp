@@ -12,7 +12,6 @@
 namespace {
 const QString ContactEmail = QStringLiteral(KEMINTA_CONTACT_EMAIL);
 const QString WebsiteHost = QStringLiteral(KEMINTA_WEBSITE_HOST);
-constexpr quint32 ApplicationWorkspace = 0xFF00000Cu;   // a system colour
 
 QLabel *MakeInfoLabel(QWidget *parent, const char *name, int x, int y, int width, int height)
 {
@@ -52,7 +51,7 @@ void TForm1::BuildInfoPage()
     XPPanel1 = new XPPanel(page);
     XPPanel1->setObjectName(QStringLiteral("XPPanel1"));
     XPPanel1->setGeometry(0, 8, 337, 201);
-    XPPanel1->SetColor(WinColor::ToQColor(ApplicationWorkspace));
+    XPPanel1->SetColor(WinColor::ToQColor(WinColor::ApplicationWorkspace));
 
     TntLabel2 = MakeInfoLabel(XPPanel1, "TntLabel2", 24, 8, 297, 41);
     TntLabel2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -103,5 +102,5 @@ void TForm1::email()
 
 void TForm1::sait()
 {
-    QDesktopServices::openUrl(SiteUrl(PDJButtonLng->text()));
+    QDesktopServices::openUrl(SiteUrl(IsRussian() ? QStringLiteral("Ru") : QStringLiteral("En")));
 }

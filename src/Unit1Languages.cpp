@@ -3,7 +3,6 @@
 
 #include "InterfaceTranslator.h"
 #include "PDJButton.h"
-#include "Unit2.h"
 #include "XPPanel.h"
 
 #include <QAction>
@@ -15,8 +14,7 @@
 #include <QSlider>
 #include <QTabWidget>
 
-namespace {
-struct LanguageTexts
+struct TForm1::LanguageTexts
 {
     QString Settings, Editor, About;
     QString TimeGroup, Term, Transl;
@@ -34,6 +32,9 @@ struct LanguageTexts
     QString TermFontName, TranslFontName, TermCaseName, TranslCaseName, LayoutName, OrderName;
     QString LanguageName, EditorName, InfoName;
 };
+
+namespace {
+using LanguageTexts = TForm1::LanguageTexts;
 
 const LanguageTexts &Russian()
 {
@@ -170,89 +171,89 @@ void RefillList(QComboBox *list, const QStringList &items, int index)
     list->addItems(items);
     list->setCurrentIndex(index);   // -1 stays without a selection
 }
+} // namespace
 
-void SetTexts(TForm1 &form, const LanguageTexts &texts)
+void TForm1::SetTexts(const LanguageTexts &texts)
 {
-    form.PageControl1->setTabText(0, texts.Settings);
-    form.PageControl1->setTabText(1, texts.Editor);
-    form.PageControl1->setTabText(2, texts.About);
-    form.GroupBox1->setTitle(texts.TimeGroup);
-    SetLabel(form.Label1, texts.Term);
-    SetLabel(form.Label5, texts.Term);
-    SetLabel(form.Label2, texts.Transl);
-    SetLabel(form.Label6, texts.Transl);
-    form.GroupBox2->setTitle(texts.FontGroup);
-    form.PDJButton1->setText(texts.FontTerm);
-    form.PDJButton5->setText(texts.FontTransl);
-    form.GroupBox3->setTitle(texts.SizeGroup);
-    SetLabel(form.Label4, texts.Width);
-    SetLabel(form.Label3, texts.Height);
-    form.PDJButton2->setText(texts.Background);
-    form.PDJButton4->setText(texts.Border);
-    form.PDJButton6->setText(texts.TextColor);
-    form.GroupBox4->setTitle(texts.TextGroup);
-    SetLabel(form.Label8, texts.Show);
-    SetLabel(form.Label7, texts.Thumb);
-    form.TntCheckBox1->setText(texts.AutoStart);
-    form.TntCheckBox2->setText(texts.LockScreenSaver);
-    form.PDJButton10->setText(texts.Hide);
-    form.PDJButton9->setText(texts.Hide);
-    form.PDJButton8->setText(texts.Hide);
+    PageControl1->setTabText(0, texts.Settings);
+    PageControl1->setTabText(1, texts.Editor);
+    PageControl1->setTabText(2, texts.About);
+    GroupBox1->setTitle(texts.TimeGroup);
+    SetLabel(Label1, texts.Term);
+    SetLabel(Label5, texts.Term);
+    SetLabel(Label2, texts.Transl);
+    SetLabel(Label6, texts.Transl);
+    GroupBox2->setTitle(texts.FontGroup);
+    PDJButton1->setText(texts.FontTerm);
+    PDJButton5->setText(texts.FontTransl);
+    GroupBox3->setTitle(texts.SizeGroup);
+    SetLabel(Label4, texts.Width);
+    SetLabel(Label3, texts.Height);
+    PDJButton2->setText(texts.Background);
+    PDJButton4->setText(texts.Border);
+    PDJButton6->setText(texts.TextColor);
+    GroupBox4->setTitle(texts.TextGroup);
+    SetLabel(Label8, texts.Show);
+    SetLabel(Label7, texts.Thumb);
+    TntCheckBox1->setText(texts.AutoStart);
+    TntCheckBox2->setText(texts.LockScreenSaver);
+    PDJButton10->setText(texts.Hide);
+    PDJButton9->setText(texts.Hide);
+    PDJButton8->setText(texts.Hide);
 
-    const int index1 = form.ComboBox1->currentIndex();
-    const int index2 = form.ComboBox2->currentIndex();
-    const int index3 = form.ComboBox3->currentIndex();
-    const int index4 = form.ComboBox4->currentIndex();
-    RefillList(form.ComboBox1, texts.CaseItems, index1);
-    RefillList(form.ComboBox4, texts.LayoutItems, index4);
-    RefillList(form.ComboBox2, texts.CaseItems, index2);
-    RefillList(form.ComboBox3, texts.OrderItems, index3);
+    const int index1 = ComboBox1->currentIndex();
+    const int index2 = ComboBox2->currentIndex();
+    const int index3 = ComboBox3->currentIndex();
+    const int index4 = ComboBox4->currentIndex();
+    RefillList(ComboBox1, texts.CaseItems, index1);
+    RefillList(ComboBox4, texts.LayoutItems, index4);
+    RefillList(ComboBox2, texts.CaseItems, index2);
+    RefillList(ComboBox3, texts.OrderItems, index3);
 
-    form.PDJButton3->setText(texts.Open);
-    form.Button1->setText(texts.Save);
-    form.Button3->setText(texts.Clear);
+    PDJButton3->setText(texts.Open);
+    Button1->setText(texts.Save);
+    Button3->setText(texts.Clear);
 
-    form.TntLabel2->setText(texts.InfoTitle);
-    form.TntLabel1->setText(texts.InfoPieces[0]);
-    form.TntLabel1->setText(form.TntLabel1->text() + texts.InfoPieces[1]);
-    form.TntLabel1->setText(form.TntLabel1->text() + texts.InfoPieces[2]);
+    TntLabel2->setText(texts.InfoTitle);
+    TntLabel1->setText(texts.InfoPieces[0]);
+    TntLabel1->setText(TntLabel1->text() + texts.InfoPieces[1]);
+    TntLabel1->setText(TntLabel1->text() + texts.InfoPieces[2]);
 }
 
 // Controls named by their own text (labels, groups, most buttons, check boxes) need
 // nothing here; the pages take their tabs' texts.
-void SetAccessibleNames(TForm1 &form, const LanguageTexts &texts)
+void TForm1::SetAccessibleNames(const LanguageTexts &texts)
 {
-    form.PageControl1->setAccessibleName(texts.PagesName);
-    form.TabSheet1->setAccessibleName(texts.Settings);
-    form.TabSheet2->setAccessibleName(texts.Editor);
-    form.TabSheet3->setAccessibleName(texts.About);
-    form.TrackBar1->setAccessibleName(texts.TermTimeName);
-    form.TrackBar2->setAccessibleName(texts.TranslTimeName);
-    form.TrackBar3->setAccessibleName(texts.WidthName);
-    form.TrackBar4->setAccessibleName(texts.HeightName);
-    form.PDJButton1->setAccessibleName(texts.TermFontName);
-    form.PDJButton5->setAccessibleName(texts.TranslFontName);
-    form.ComboBox1->setAccessibleName(texts.TermCaseName);
-    form.ComboBox2->setAccessibleName(texts.TranslCaseName);
-    form.ComboBox4->setAccessibleName(texts.LayoutName);
-    form.ComboBox3->setAccessibleName(texts.OrderName);
-    form.PDJButtonLng->setAccessibleName(texts.LanguageName);
-    form.RichEdit1->setAccessibleName(texts.EditorName);
-    form.XPPanel1->setAccessibleName(texts.InfoName);
+    PageControl1->setAccessibleName(texts.PagesName);
+    TabSheet1->setAccessibleName(texts.Settings);
+    TabSheet2->setAccessibleName(texts.Editor);
+    TabSheet3->setAccessibleName(texts.About);
+    TrackBar1->setAccessibleName(texts.TermTimeName);
+    TrackBar2->setAccessibleName(texts.TranslTimeName);
+    TrackBar3->setAccessibleName(texts.WidthName);
+    TrackBar4->setAccessibleName(texts.HeightName);
+    PDJButton1->setAccessibleName(texts.TermFontName);
+    PDJButton5->setAccessibleName(texts.TranslFontName);
+    ComboBox1->setAccessibleName(texts.TermCaseName);
+    ComboBox2->setAccessibleName(texts.TranslCaseName);
+    ComboBox4->setAccessibleName(texts.LayoutName);
+    ComboBox3->setAccessibleName(texts.OrderName);
+    PDJButtonLng->setAccessibleName(texts.LanguageName);
+    RichEdit1->setAccessibleName(texts.EditorName);
+    XPPanel1->setAccessibleName(texts.InfoName);
 }
-} // namespace
 
 void TForm1::ApplyDesignTexts()
 {
     const LanguageTexts &texts = Russian();
-    SetTexts(*this, texts);
+    SetTexts(texts);
     PDJButton5->setText(DesignTranslButton);
     TntLabel1->setText(DesignInfoText);
     m_clearPrompt = texts.ClearPrompt;
     RestoreItem->setText(texts.Restore);
     N1->setText(texts.Exit);
     PDJButtonLng->setText(texts.LanguageButton);
-    SetAccessibleNames(*this, texts);
+    SetAccessibleNames(texts);
     m_qtTexts = new InterfaceTranslator(this);
     m_qtTexts->Follow(true);
 }
@@ -260,18 +261,16 @@ void TForm1::ApplyDesignTexts()
 void TForm1::ApplyLanguage(bool russian)
 {
     const LanguageTexts &texts = russian ? Russian() : English();
-    if (m_card)
-        m_card->StopTimer();
-    SetTexts(*this, texts);
+    SetTexts(texts);
     m_clearPrompt = texts.ClearPrompt;
     RestoreItem->setText(texts.Restore);
     N1->setText(texts.Exit);
     PDJButtonLng->setText(texts.LanguageButton);
-    SetAccessibleNames(*this, texts);
+    SetAccessibleNames(texts);
     m_qtTexts->Follow(russian);
+    m_language = russian ? Language::Russian : Language::English;
     // Counting from now, with the interval it had, paused or not.
-    if (m_card)
-        m_card->StartTimer();
+    m_cardControl.RestartCardTimer();
 }
 
 void TForm1::LangRu()

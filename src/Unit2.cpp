@@ -1,12 +1,9 @@
 #include "Unit2.h"
 
 #include "ErrorBox.h"
-
-#include "FontSpec.h"
 #include "PDJButton.h"
 #include "ScreenFit.h"
-#include "Unit1.h"
-#include "WinColor.h"
+#include "SettingsKeys.h"
 #include "WindowSystem.h"
 
 #include <QEvent>
@@ -59,20 +56,16 @@ QRect AnchorRightBottom(const QRect &design, int width, int height)
 
 } // namespace
 
-TForm2::TForm2(TForm1 &form1, QWidget *parent)
+TForm2::TForm2(CardEngine &engine, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
-      m_form1(form1),
-      m_form1Alive(&form1),
-      m_engine(*this)
+      m_engine(engine),
+      m_cardColor(quint32(KeyInfo(SettingKey::CardColor).defaultValue)),
+      m_borderColor(quint32(KeyInfo(SettingKey::BorderColor).defaultValue))
 {
     FormCreate();
 }
 
-TForm2::~TForm2()
-{
-    if (m_form1Alive && m_form1.Card() == this)
-        m_form1.SetCard(nullptr);
-}
+TForm2::~TForm2() = default;
 
 void TForm2::FormCreate()
 {
@@ -135,9 +128,6 @@ void TForm2::FormCreate()
     // Not caught here: an error of the tick goes to the application's error box.
     connect(Timer1, &QTimer::timeout, this, &TForm2::onTimer);
     Timer1->start();
-
-    m_form1.SetCard(this);
-    LoadSettings();
 }
 
 void TForm2::SetCardColor(quint32 color)
@@ -174,60 +164,13 @@ void TForm2::SetCardHeight(int height)
     LayOut();
 }
 
-void TForm2::Form1Hide()
-{
-    m_form1.HideItemClick();
-}
-
-CycleSettings TForm2::Settings() const
-{
-    return m_form1.CycleValues();
-}
-
-int TForm2::WordCount() const
-{
-    return m_form1.Words().Count();
-}
-
-QString TForm2::WordLine(int index) const
-{
-    return m_form1.Words().Line(index);
-}
-
-void TForm2::LoadWordsIfPending()
-{
-    if (m_form1.WordsPending())
-        m_form1.FirstLoad();
-}
-
-void TForm2::Hide()
-{
-    Form1Hide();
-}
-
 void TForm2::RaiseTopmost()
 {
     WindowSystem::RaiseTopmost(this);
 }
 
-void TForm2::StopTimer()
+void TForm2::ShowCaption(const QString &text, const FontSpec &font)
 {
-    Timer1->stop();
-}
-
-void TForm2::SetTimerInterval(int ms)
-{
-    Timer1->setInterval(ms);
-}
-
-void TForm2::StartTimer()
-{
-    Timer1->start();
-}
-
-void TForm2::ShowCaption(const QString &text, FontRole role)
-{
-    const FontSpec font = role == FontRole::Term ? m_form1.TermFont() : m_form1.TranslFont();
     Label1->clear();
     Label1->setFont(font.ToQFont());
     SetCaptionColor(font.Color);

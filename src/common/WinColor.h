@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QColor>
 #include <QtGlobal>
+
+class QColor;
 
 // Colours are kept as the 32-bit values the settings file stores: 0x00BBGGRR, or a
 // system colour 0xFF000000 + index, resolved to the desktop's palette only when drawn.

@@ -88,13 +88,13 @@ void CardEngine::CardTick()
         m_currentIndex = 0;
 }
 
-void CardEngine::Advance(int order, int count)
+void CardEngine::Advance(OrderMode order, int count)
 {
-    if (order == 0) {
+    if (order == OrderMode::OneByOne) {
         m_currentIndex = AddWrapping(m_currentIndex, 1);
         return;
     }
-    if (order == 1) {
+    if (order == OrderMode::Random) {
         if (count <= 0) {
             m_currentIndex = 0;
             return;
@@ -104,8 +104,8 @@ void CardEngine::Advance(int order, int count)
         return;
     }
 
-    // Each block of five is shown twice, each block of ten twice that way, then
-    // the order moves ten entries on.
+    // By algorithm (and without a selection): each block of five is shown twice, each
+    // block of ten twice that way, then the order moves ten entries on.
     m_currentIndex = AddWrapping(m_currentIndex, 1);
     ++m_stepCount10;
     ++m_stepCount40;

@@ -29,7 +29,7 @@ public:
     int StepCount40() const { return m_stepCount40; }
 
 private:
-    void Advance(int order, int count);
+    void Advance(OrderMode order, int count);
 
     CardHost &m_host;
     std::mt19937 m_random;

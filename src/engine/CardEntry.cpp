@@ -2,7 +2,8 @@
 
 namespace {
 
-bool IsUpperMode(int caseMode) { return caseMode == 1; }
+// No selection maps to lower case, as Lower does.
+bool IsUpperMode(CaseMode caseMode) { return caseMode == CaseMode::Upper; }
 
 // Maps one code unit to exactly one code unit, so captions keep their length.
 // Surrogate halves and mappings that would leave the basic plane stay as they are.
@@ -15,12 +16,19 @@ QChar MapUnit(QChar unit, bool upper)
     return mapped > 0xFFFF ? unit : QChar(char16_t(mapped));
 }
 
-bool ShowsBothHalves(int layout) { return layout == 0 || layout == 3; }
-bool SwapsHalves(int layout) { return layout == 2 || layout == 3; }
+// No selection shows the first half, then the second alone.
+bool ShowsBothHalves(LayoutMode layout)
+{
+    return layout == LayoutMode::TermThenBoth || layout == LayoutMode::TranslThenBoth;
+}
+bool SwapsHalves(LayoutMode layout)
+{
+    return layout == LayoutMode::TranslThenTerm || layout == LayoutMode::TranslThenBoth;
+}
 
 } // namespace
 
-CardEntry SplitEntry(const QString &line, int layout)
+CardEntry SplitEntry(const QString &line, LayoutMode layout)
 {
     const QString trimmed = TrimBlanks(line);
     const qsizetype separator = trimmed.indexOf(QLatin1Char('#'));
@@ -37,9 +45,9 @@ CardEntry SplitEntry(const QString &line, int layout)
     return CardEntry{left, right};
 }
 
-QString ApplyCase(const QString &text, int caseMode)
+QString ApplyCase(const QString &text, CaseMode caseMode)
 {
-    if (caseMode == 2)
+    if (caseMode == CaseMode::Unchanged)
         return text;
     const bool upper = IsUpperMode(caseMode);
     QString result = text;
@@ -48,12 +56,13 @@ QString ApplyCase(const QString &text, int caseMode)
     return result;
 }
 
-QString FirstCaption(const CardEntry &entry, int firstCase)
+QString FirstCaption(const CardEntry &entry, CaseMode firstCase)
 {
     return ApplyCase(entry.First, firstCase);
 }
 
-QString SecondCaption(const CardEntry &entry, int layout, int firstCase, int secondCase)
+QString SecondCaption(const CardEntry &entry, LayoutMode layout, CaseMode firstCase,
+                      CaseMode secondCase)
 {
     const QString second = TrimBlanks(ApplyCase(entry.Second, secondCase));
     if (!ShowsBothHalves(layout))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CardHost.h"
 #include "TextUnits.h"
 
 #include <QString>
@@ -11,7 +12,8 @@ struct CardEntry
     QString Second;
 };
 
-CardEntry SplitEntry(const QString &line, int layout);
-QString ApplyCase(const QString &text, int caseMode);
-QString FirstCaption(const CardEntry &entry, int firstCase);
-QString SecondCaption(const CardEntry &entry, int layout, int firstCase, int secondCase);
+CardEntry SplitEntry(const QString &line, LayoutMode layout);
+QString ApplyCase(const QString &text, CaseMode caseMode);
+QString FirstCaption(const CardEntry &entry, CaseMode firstCase);
+QString SecondCaption(const CardEntry &entry, LayoutMode layout, CaseMode firstCase,
+                      CaseMode secondCase);

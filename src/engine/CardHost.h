@@ -4,14 +4,27 @@
 
 enum class FontRole { Term, Transl };
 
+// The settings window's lists, by index. NoSelection is a list left without one (a
+// settings file's value out of range): each mode then behaves as its code below says.
+enum class CaseMode : int { NoSelection = -1, Lower = 0, Upper = 1, Unchanged = 2 };
+enum class OrderMode : int { NoSelection = -1, OneByOne = 0, Random = 1, ByAlgorithm = 2 };
+// What the two phases show: the first half, then both or the second alone; or swapped.
+enum class LayoutMode : int {
+    NoSelection = -1,
+    TermThenBoth = 0,
+    TermThenTransl = 1,
+    TranslThenTerm = 2,
+    TranslThenBoth = 3,
+};
+
 struct CycleSettings
 {
     int TermSeconds;
     int TranslSeconds;
-    int FirstCase;
-    int SecondCase;
-    int Order;
-    int Layout;
+    CaseMode FirstCase;
+    CaseMode SecondCase;
+    OrderMode Order;
+    LayoutMode Layout;
 };
 
 // What the engine asks of the card window and the start-up wiring.

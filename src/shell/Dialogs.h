@@ -14,8 +14,6 @@ struct FontSpec;
 class Dialogs
 {
 public:
-    // ChooseFont, ChooseColor and their hooks are defined with the windows
-    // (src/Unit1Choosers.cpp): they need the components' font and colour types.
     // Font with effects (colour, underline, strike-out); the character set is kept.
     static std::optional<FontSpec> ChooseFont(QWidget *parent, const FontSpec &font);
     // A colour in its stored 32-bit form.
@@ -49,10 +47,4 @@ public:
     static QStringList TakeInformed();
     static int QueuedAnswers();   // all kinds together; a test checks it ends at 0
     static void ClearQueuedAnswers();
-
-    // Shared by the two files that define this class (the windows' file calls into
-    // this folder's, never the other way, so the static libraries link in order).
-    static int QueuedFileAndYesNoAnswers();
-    static void ClearFileAndYesNoAnswers();
-    [[noreturn]] static void FailUnanswered(const char *kind);
 };

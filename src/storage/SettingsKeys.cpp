@@ -1,6 +1,7 @@
 #include "SettingsKeys.h"
 
 #include "IniFile.h"
+#include "WinColor.h"
 
 #include <limits>
 
@@ -8,7 +9,7 @@ namespace {
 
 constexpr qint32 Any = std::numeric_limits<qint32>::min();
 constexpr qint32 AnyMax = std::numeric_limits<qint32>::max();
-constexpr qint32 WindowTextColor = qint32(0xFF000008u);
+constexpr qint32 WindowTextColor = qint32(WinColor::WindowText);
 
 using K = SettingKey;
 

@@ -84,8 +84,8 @@ TEST_F(CardEngineTest, SettingsAreReadAtEveryTick)
     host.lines = {"cat#dog"};
     engine.CardTick();
     host.settings.TranslSeconds = 10;
-    host.settings.Layout = 0;
-    host.settings.FirstCase = 1;
+    host.settings.Layout = LayoutMode::TermThenBoth;
+    host.settings.FirstCase = CaseMode::Upper;
     engine.CardTick();
     EXPECT_EQ(host.captions.back().Text, "CAT\ndog");
     EXPECT_EQ(host.intervals.back(), 10000);
@@ -94,7 +94,7 @@ TEST_F(CardEngineTest, SettingsAreReadAtEveryTick)
 TEST_F(CardEngineTest, ByAlgorithmOverHundredEntries)
 {
     host.lines = Entries(100);
-    host.settings.Order = 2;
+    host.settings.Order = OrderMode::ByAlgorithm;
     const std::vector<int> expected = {
         1, 2, 3, 4, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 5, 6, 7, 8, 9, 0,
         1, 2, 3, 4, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 5, 6, 7, 8, 9, 10,
@@ -108,7 +108,7 @@ TEST_F(CardEngineTest, ByAlgorithmOverHundredEntries)
 TEST_F(CardEngineTest, ByAlgorithmOverTwelveEntriesWrapsAtTheEnd)
 {
     host.lines = Entries(12);
-    host.settings.Order = 2;
+    host.settings.Order = OrderMode::ByAlgorithm;
     const std::vector<int> expected = {
         1, 2, 3, 4, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 5, 6, 7, 8, 9, 0,
         1, 2, 3, 4, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 5, 6, 7, 8, 9, 10,
@@ -120,7 +120,7 @@ TEST_F(CardEngineTest, ByAlgorithmOverTwelveEntriesWrapsAtTheEnd)
 TEST_F(CardEngineTest, ByAlgorithmOverThreeEntriesReadsNegativePositions)
 {
     host.lines = Entries(3);
-    host.settings.Order = 2;
+    host.settings.Order = OrderMode::ByAlgorithm;
     const std::vector<int> expected = {
         1, 2, 0, 1, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, -1, 0, 1, 2, 0, -6,
         -2, 2, 0, 1, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, -1, 0, 1, 2, 0, 1};
@@ -135,14 +135,14 @@ TEST_F(CardEngineTest, ByAlgorithmOverThreeEntriesReadsNegativePositions)
 TEST_F(CardEngineTest, OtherOrderValuesFollowTheAlgorithm)
 {
     host.lines = Entries(100);
-    host.settings.Order = -1;
+    host.settings.Order = OrderMode::NoSelection;
     EXPECT_EQ(Advances(6), (std::vector<int>{1, 2, 3, 4, 0, 1}));
 }
 
 TEST_F(CardEngineTest, RandomOrderIsUniformAndInRange)
 {
     host.lines = Entries(5);
-    host.settings.Order = 1;
+    host.settings.Order = OrderMode::Random;
     std::map<int, int> seen;
     const std::vector<int> positions = Advances(5000);
     for (int position : positions)
@@ -170,8 +170,8 @@ TEST_F(CardEngineTest, RandomOrderIsUniformAndInRange)
 
 TEST_F(CardEngineTest, RandomOrderWithEmptyListStaysAtZero)
 {
-    host.settings.Order = 1;
-    host.settings.Layout = 0;
+    host.settings.Order = OrderMode::Random;
+    host.settings.Layout = LayoutMode::TermThenBoth;
     Ticks(6);
     EXPECT_EQ(engine.CurrentIndex(), 0);
     ASSERT_EQ(host.captions.size(), 6u);
@@ -221,7 +221,7 @@ TEST_P(StepTest, ShowsPhaseOneOfTheNewPosition)
 {
     const StepCase &c = GetParam();
     host.lines = Entries(c.count);
-    host.settings.Order = 2;
+    host.settings.Order = OrderMode::ByAlgorithm;
     Ticks(6); // leaves both counters non-zero
     ASSERT_NE(engine.StepCount10(), 0);
     host.reads.clear();
@@ -282,7 +282,7 @@ TEST_F(CardEngineTest, RepeatedBackOnEmptyListWrapsWithoutOverflow)
 
     engine.SetCurrentIndex(std::numeric_limits<qint32>::min() + 3);
     engine.SetShowSecondNext(true);
-    host.settings.Order = 2;
+    host.settings.Order = OrderMode::ByAlgorithm;
     engine.CardTick(); // the step back by five wraps too
     EXPECT_EQ(engine.CurrentIndex(), std::numeric_limits<qint32>::min() + 4);
 }

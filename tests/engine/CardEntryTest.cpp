@@ -23,9 +23,9 @@ class CaptionTest : public ::testing::TestWithParam<CaptionCase> {};
 TEST_P(CaptionTest, BuildsBothPhases)
 {
     const CaptionCase &c = GetParam();
-    const CardEntry entry = SplitEntry(c.line, c.layout);
-    EXPECT_EQ(FirstCaption(entry, c.firstCase), c.phaseOne);
-    EXPECT_EQ(SecondCaption(entry, c.layout, c.firstCase, c.secondCase), c.phaseTwo);
+    const CardEntry entry = SplitEntry(c.line, LayoutMode(c.layout));
+    EXPECT_EQ(FirstCaption(entry, CaseMode(c.firstCase)), c.phaseOne);
+    EXPECT_EQ(SecondCaption(entry, LayoutMode(c.layout), CaseMode(c.firstCase), CaseMode(c.secondCase)), c.phaseTwo);
 }
 
 // Upper-case first list and lower-case second list are the start-up settings.
@@ -56,11 +56,11 @@ INSTANTIATE_TEST_SUITE_P(Layouts, CaptionTest, ::testing::Values(
 
 TEST(SplitEntryTest, KeepsBlanksAroundTheSeparator)
 {
-    const CardEntry entry = SplitEntry(U(u"  cat # кошка  "), 0);
+    const CardEntry entry = SplitEntry(U(u"  cat # кошка  "), LayoutMode::TermThenBoth);
     EXPECT_EQ(entry.First, "cat ");
     EXPECT_EQ(entry.Second, U(u" кошка"));
 
-    const CardEntry swapped = SplitEntry("a#b#c", 3);
+    const CardEntry swapped = SplitEntry("a#b#c", LayoutMode::TranslThenBoth);
     EXPECT_EQ(swapped.First, "b#c");
     EXPECT_EQ(swapped.Second, "a");
 }
@@ -78,7 +78,7 @@ class ApplyCaseTest : public ::testing::TestWithParam<CaseMapping> {};
 TEST_P(ApplyCaseTest, MapsUnitByUnit)
 {
     const CaseMapping &c = GetParam();
-    const QString result = ApplyCase(c.text, c.mode);
+    const QString result = ApplyCase(c.text, CaseMode(c.mode));
     EXPECT_EQ(result, c.expected);
     EXPECT_EQ(result.size(), c.text.size());
 }

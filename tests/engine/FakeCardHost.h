@@ -19,7 +19,8 @@ public:
         FontRole Role;
     };
 
-    CycleSettings settings{3, 5, 2, 2, 0, 1};
+    CycleSettings settings{3, 5, CaseMode::Unchanged, CaseMode::Unchanged, OrderMode::OneByOne,
+                           LayoutMode::TermThenTransl};
     QStringList lines;
     Fail fail = Fail::None;
     std::optional<int> failingLine;   // reading this position always fails

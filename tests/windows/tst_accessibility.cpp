@@ -2,6 +2,8 @@
 // in both languages, the labels' buddies, and the info page's links reached with Tab
 // and opened with Enter or Space.
 #include "Dialogs.h"
+#include "SettingsControls.h"
+#include "Trainer.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -53,8 +55,9 @@ private:
     QList<QWidget *> Controls() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TForm1> m_form;
-    std::unique_ptr<TForm2> m_card;
+    std::unique_ptr<Trainer> m_trainer;
+    TForm1 *m_form = nullptr;
+    TForm2 *m_card = nullptr;
 };
 
 void TestAccessibility::initTestCase()
@@ -68,16 +71,18 @@ void TestAccessibility::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     TForm1::SetProgramDirOverride(m_dir->path());
-    m_form = std::make_unique<TForm1>();
-    m_card = std::make_unique<TForm2>(*m_form);
+    m_trainer = std::make_unique<Trainer>();
+    m_form = &m_trainer->SettingsWindow();
+    m_card = &m_trainer->Card();
     m_card->Timer1->stop();
-    m_card->ShowCaption(QStringLiteral("кошка"), FontRole::Transl);
+    m_trainer->ShowCaption(QStringLiteral("кошка"), FontRole::Transl);
 }
 
 void TestAccessibility::cleanup()
 {
-    m_card.reset();
-    m_form.reset();
+    m_trainer.reset();
+    m_form = nullptr;
+    m_card = nullptr;
     TForm1::SetProgramDirOverride(QString());
     m_dir.reset();
 }
@@ -107,11 +112,11 @@ QString TestAccessibility::NameOf(QWidget *widget)
 QList<QWidget *> TestAccessibility::Controls() const
 {
     QList<QWidget *> controls;
-    for (QWidget *window : {static_cast<QWidget *>(m_form.get()), static_cast<QWidget *>(m_card.get())}) {
+    for (QWidget *window : {static_cast<QWidget *>(m_form), static_cast<QWidget *>(m_card)}) {
         for (QWidget *widget : window->findChildren<QWidget *>()) {
             const QString name = widget->objectName();
             if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || widget->isWindow()
-                || (window == m_card.get() && name.startsWith(QLatin1String("Shape"))))
+                || (window == m_card && name.startsWith(QLatin1String("Shape"))))
                 continue;
             controls.append(widget);
         }
@@ -218,10 +223,10 @@ void TestAccessibility::everyControlNamed()
 void TestAccessibility::buddies()
 {
     const std::pair<QLabel *, QWidget *> pairs[] = {
-        {m_form->Label1, m_form->TrackBar1}, {m_form->Label2, m_form->TrackBar2},
-        {m_form->Label4, m_form->TrackBar3}, {m_form->Label3, m_form->TrackBar4},
-        {m_form->Label5, m_form->ComboBox1}, {m_form->Label6, m_form->ComboBox2},
-        {m_form->Label8, m_form->ComboBox4}, {m_form->Label7, m_form->ComboBox3},
+        {Ui(*m_form).Label1(), Ui(*m_form).TrackBar1()}, {Ui(*m_form).Label2(), Ui(*m_form).TrackBar2()},
+        {Ui(*m_form).Label4(), Ui(*m_form).TrackBar3()}, {Ui(*m_form).Label3(), Ui(*m_form).TrackBar4()},
+        {Ui(*m_form).Label5(), Ui(*m_form).ComboBox1()}, {Ui(*m_form).Label6(), Ui(*m_form).ComboBox2()},
+        {Ui(*m_form).Label8(), Ui(*m_form).ComboBox4()}, {Ui(*m_form).Label7(), Ui(*m_form).ComboBox3()},
     };
     for (const auto &[label, control] : pairs) {
         QCOMPARE(label->buddy(), control);
@@ -238,7 +243,7 @@ void TestAccessibility::buddies()
         QVERIFY2(labels.contains(label), qPrintable(label->objectName()));
     }
     // Every label of the settings page names a control.
-    for (QLabel *label : m_form->TabSheet1->findChildren<QLabel *>())
+    for (QLabel *label : Ui(*m_form).TabSheet1()->findChildren<QLabel *>())
         QVERIFY2(label->buddy(), qPrintable(label->objectName()));
 }
 
@@ -266,13 +271,13 @@ void TestAccessibility::linksByKeyboard()
     if (english)
         m_form->LangEn();
     m_card->Timer1->stop();
-    m_form->PageControl1->setCurrentIndex(2);
+    Ui(*m_form).PageControl1()->setCurrentIndex(2);
     m_form->show();
-    QApplication::setActiveWindow(m_form.get());
-    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QApplication::setActiveWindow(m_form);
+    QVERIFY(QTest::qWaitForWindowActive(m_form));
 
     // From the page's tab, as a user comes to the page.
-    m_form->PageControl1->tabBar()->setFocus();
+    Ui(*m_form).PageControl1()->tabBar()->setFocus();
     QWidget *target = m_form->findChild<QWidget *>(link);
     for (int presses = 0; presses < 20 && QApplication::focusWidget() != target; ++presses)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -291,7 +296,7 @@ void TestAccessibility::linksByKeyboard()
     }
     const QUrl expected = opened == QLatin1String("mailto:")
         ? TForm1::MailUrl()
-        : QUrl(QStringLiteral("http://") + m_form->TntLabel4->text() + opened);
+        : QUrl(QStringLiteral("http://") + Ui(*m_form).TntLabel4()->text() + opened);
     QCOMPARE(recorder.urls, QList<QUrl>{expected});
 }
 
@@ -300,7 +305,7 @@ void TestAccessibility::linksForScreenReaders()
     UrlRecorder recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &recorder, "open");
     QDesktopServices::setUrlHandler(QStringLiteral("http"), &recorder, "open");
-    for (QLabel *link : {m_form->TntLabel3, m_form->TntLabel4}) {
+    for (QLabel *link : {Ui(*m_form).TntLabel3(), Ui(*m_form).TntLabel4()}) {
         QAccessibleInterface *face = QAccessible::queryAccessibleInterface(link);
         QVERIFY(face);
         QCOMPARE(face->role(), QAccessible::Link);

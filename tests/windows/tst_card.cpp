@@ -5,7 +5,9 @@
 #include "ErrorBox.h"
 #include "FontSpec.h"
 #include "PDJButton.h"
-#include "TrayHost.h"
+#include "SettingsControls.h"
+#include "TrayFixture.h"
+#include "Trainer.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "WinColor.h"
@@ -37,13 +39,13 @@ struct Windows
             if (!file.open(QIODevice::WriteOnly) || file.write(*ini) != ini->size())
                 qFatal("cannot write the settings file");
         }
-        form1 = std::make_unique<TForm1>();
-        card = std::make_unique<TForm2>(*form1);
+        trainer = std::make_unique<Trainer>();
+        form1 = &trainer->SettingsWindow();
+        card = &trainer->Card();
     }
     ~Windows()
     {
-        card.reset();
-        form1.reset();
+        trainer.reset();
         TForm1::SetProgramDirOverride(QString());
     }
 
@@ -53,12 +55,13 @@ struct Windows
     bool Show()
     {
         card->show();
-        return QTest::qWaitForWindowExposed(card.get());
+        return QTest::qWaitForWindowExposed(card);
     }
 
     QTemporaryDir dir;
-    std::unique_ptr<TForm1> form1;
-    std::unique_ptr<TForm2> card;
+    std::unique_ptr<Trainer> trainer;
+    TForm1 *form1 = nullptr;
+    TForm2 *card = nullptr;
 };
 
 int DarkPixels(const QImage &image, const QRect &area)
@@ -115,10 +118,7 @@ private:
 
 void CardWindowTest::initTestCase()
 {
-    // A tray is there, as on a desktop (the offscreen platform has none of its own).
-    static TrayHost tray;
-    tray.SetState(TrayHostState{false, false, true});
-    TrayHost::SetInstance(&tray);
+    InstallTray();
     QVERIFY(m_home.isValid());
     qputenv("HOME", m_home.path().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toLocal8Bit());
@@ -234,11 +234,11 @@ void CardWindowTest::ampersandShownLiterally()
     const QRect captionArea(41, 1, 110, 48);   // between the buttons' row ends
 
     // A lone '&' taken as a mnemonic marker would draw nothing at all.
-    card.ShowCaption(QStringLiteral("&"), FontRole::Term);
+    windows.trainer->ShowCaption(QStringLiteral("&"), FontRole::Term);
     QCOMPARE(card.Label1->text(), QStringLiteral("&"));
     QVERIFY(DarkPixels(card.grab().toImage(), captionArea) > 10);
 
-    card.ShowCaption(QStringLiteral("<b>Tom</b> & Jerry"), FontRole::Term);
+    windows.trainer->ShowCaption(QStringLiteral("<b>Tom</b> & Jerry"), FontRole::Term);
     QCOMPARE(card.Label1->textFormat(), Qt::PlainText);
     QCOMPARE(card.Label1->text(), QStringLiteral("<b>Tom</b> & Jerry"));
     QVERIFY(!card.Label1->buddy());
@@ -274,7 +274,7 @@ void CardWindowTest::showCaption()
     transl.Color = 0xFF0000;
     windows.form1->SetTermFont(term);
     windows.form1->SetTranslFont(transl);
-    card.ShowCaption(QStringLiteral("old"), role == FontRole::Term ? FontRole::Transl : FontRole::Term);
+    windows.trainer->ShowCaption(QStringLiteral("old"), role == FontRole::Term ? FontRole::Transl : FontRole::Term);
 
     // The text the label holds while its font changes: the old caption must be gone
     // and the new one not there yet.
@@ -294,7 +294,7 @@ void CardWindowTest::showCaption()
     spy.texts = &textsAtFontChange;
     card.Label1->installEventFilter(&spy);
 
-    card.ShowCaption(QStringLiteral("new"), role);
+    windows.trainer->ShowCaption(QStringLiteral("new"), role);
     card.Label1->removeEventFilter(&spy);
 
     QCOMPARE(textsAtFontChange, QStringList{QString()});
@@ -422,7 +422,7 @@ void CardWindowTest::timerRunsTheFirstTick()
     TForm2 &card = *windows.card;
     windows.form1->show();
     windows.form1->Words().SetText(QStringLiteral("cat#кошка"));
-    windows.form1->TrackBar1->setValue(3);
+    Ui(*windows.form1).TrackBar1()->setValue(3);
     const QString iniPath = windows.dir.filePath(QStringLiteral("kmnt.ini"));
     QVERIFY(!QFile::exists(iniPath));
 
@@ -542,14 +542,14 @@ void CardWindowTest::loadSettings()
     QCOMPARE(form1.IniFilePath(), windows.dir.filePath(QStringLiteral("kmnt.ini")));
 
     const QMap<QString, std::function<qint64()>> probes = {
-        {"TrackBar1", [&] { return form1.TrackBar1->value(); }},
-        {"TrackBar2", [&] { return form1.TrackBar2->value(); }},
-        {"TrackBar3", [&] { return form1.TrackBar3->value(); }},
-        {"TrackBar4", [&] { return form1.TrackBar4->value(); }},
-        {"ComboBox1", [&] { return form1.ComboBox1->currentIndex(); }},
-        {"ComboBox2", [&] { return form1.ComboBox2->currentIndex(); }},
-        {"ComboBox3", [&] { return form1.ComboBox3->currentIndex(); }},
-        {"ComboBox4", [&] { return form1.ComboBox4->currentIndex(); }},
+        {"TrackBar1", [&] { return Ui(form1).TrackBar1()->value(); }},
+        {"TrackBar2", [&] { return Ui(form1).TrackBar2()->value(); }},
+        {"TrackBar3", [&] { return Ui(form1).TrackBar3()->value(); }},
+        {"TrackBar4", [&] { return Ui(form1).TrackBar4()->value(); }},
+        {"ComboBox1", [&] { return Ui(form1).ComboBox1()->currentIndex(); }},
+        {"ComboBox2", [&] { return Ui(form1).ComboBox2()->currentIndex(); }},
+        {"ComboBox3", [&] { return Ui(form1).ComboBox3()->currentIndex(); }},
+        {"ComboBox4", [&] { return Ui(form1).ComboBox4()->currentIndex(); }},
         {"TermSize", [&] { return form1.TermFont().PointSize; }},
         {"TermColor", [&] { return form1.TermFont().Color; }},
         {"TermCharSet", [&] { return form1.TermFont().CharSet; }},
@@ -570,8 +570,8 @@ void CardWindowTest::loadSettings()
         {"CardRgb", [&] { return card.palette().color(QPalette::Window).rgb() & 0xFFFFFF; }},
         {"BorderColor", [&] { return card.BorderColor(); }},
         {"ShapesRgb", [&] { return ShapesRgb(card); }},
-        {"Check", [&] { return form1.TntCheckBox1->isChecked(); }},
-        {"Check1", [&] { return form1.TntCheckBox2->isChecked(); }},
+        {"Check", [&] { return Ui(form1).TntCheckBox1()->isChecked(); }},
+        {"Check1", [&] { return Ui(form1).TntCheckBox2()->isChecked(); }},
     };
 
     for (const QString &pair : expected.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
@@ -604,8 +604,8 @@ void CardWindowTest::loadStopsAtFailingSideEffect()
     // Everything before the failing key was applied, nothing after it.
     QCOMPARE(card.x(), 40);
     QCOMPARE(card.BorderColor(), 255u);
-    QVERIFY(windows.form1->TntCheckBox1->isChecked());
-    QVERIFY(!windows.form1->TntCheckBox2->isChecked());
+    QVERIFY(Ui(*windows.form1).TntCheckBox1()->isChecked());
+    QVERIFY(!Ui(*windows.form1).TntCheckBox2()->isChecked());
     QVERIFY(card.Timer1->isActive());
 }
 

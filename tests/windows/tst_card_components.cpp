@@ -148,7 +148,7 @@ void CardComponentsTest::buttonHotTracking()
 void CardComponentsTest::panelPainting()
 {
     XPPanel panel;
-    QCOMPARE(panel.Color(), WinColor::ToQColor(0xFF00000Cu));   // the application-workspace colour
+    QCOMPARE(panel.Color(), WinColor::ToQColor(WinColor::ApplicationWorkspace));
     QCOMPARE(panel.BorderColor(), QColor(215, 216, 184));
 
     panel.SetColor(QColor(10, 20, 30));

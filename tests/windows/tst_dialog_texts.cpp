@@ -1,6 +1,7 @@
 // Qt's own texts in the settings window's choosers and question follow the interface
 // language: Russian at start and after LangRu, English after LangEn.
 #include "Dialogs.h"
+#include "Trainer.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -55,8 +56,9 @@ private:
 
     bool m_sawDialog = false;
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TForm1> m_form;
-    std::unique_ptr<TForm2> m_card;
+    std::unique_ptr<Trainer> m_trainer;
+    TForm1 *m_form = nullptr;
+    TForm2 *m_card = nullptr;
 };
 
 void TestDialogTexts::initTestCase()
@@ -69,15 +71,17 @@ void TestDialogTexts::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     TForm1::SetProgramDirOverride(m_dir->path());
-    m_form = std::make_unique<TForm1>();
-    m_card = std::make_unique<TForm2>(*m_form);
+    m_trainer = std::make_unique<Trainer>();
+    m_form = &m_trainer->SettingsWindow();
+    m_card = &m_trainer->Card();
     m_card->Timer1->stop();
 }
 
 void TestDialogTexts::cleanup()
 {
-    m_card.reset();
-    m_form.reset();
+    m_trainer.reset();
+    m_form = nullptr;
+    m_card = nullptr;
     TForm1::SetProgramDirOverride(QString());
     m_dir.reset();
     // The window took its translator with it.

@@ -2,7 +2,9 @@
 // fires, and none at all while the card is paused, also after the word editor had the
 // focus (its text cursor blinks only while it can be seen).
 #include "PDJButton.h"
-#include "TrayHost.h"
+#include "SettingsControls.h"
+#include "TrayFixture.h"
+#include "Trainer.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -70,16 +72,14 @@ private slots:
 private:
     QTemporaryDir m_home;
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TForm1> m_form1;
-    std::unique_ptr<TForm2> m_card;
+    std::unique_ptr<Trainer> m_trainer;
+    TForm1 *m_form1 = nullptr;
+    TForm2 *m_card = nullptr;
 };
 
 void IdleTest::initTestCase()
 {
-    // A tray is there, as on a desktop (the offscreen platform has none of its own).
-    static TrayHost tray;
-    tray.SetState(TrayHostState{false, false, true});
-    TrayHost::SetInstance(&tray);
+    InstallTray();
     QVERIFY(m_home.isValid());
     qputenv("HOME", m_home.path().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toLocal8Bit());
@@ -98,19 +98,21 @@ void IdleTest::init()
     words.write("{\\rtf1 cat#dog\\par bird#fish\\par}");
     words.close();
     TForm1::SetProgramDirOverride(m_dir->path());
-    m_form1 = std::make_unique<TForm1>();
-    m_card = std::make_unique<TForm2>(*m_form1);
+    m_trainer = std::make_unique<Trainer>();
+    m_form1 = &m_trainer->SettingsWindow();
+    m_card = &m_trainer->Card();
     m_card->show();
     m_form1->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form1.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_form1));
     QTRY_VERIFY_WITH_TIMEOUT(m_card->Engine().FirstTickDone(), 3000);
     QVERIFY(!m_form1->WordsPending());
 }
 
 void IdleTest::cleanup()
 {
-    m_card.reset();
-    m_form1.reset();
+    m_trainer.reset();
+    m_form1 = nullptr;
+    m_card = nullptr;
     TForm1::SetProgramDirOverride(QString());
 }
 
@@ -141,17 +143,17 @@ void IdleTest::hiddenEditorDoesNotBlink()
     QTest::mouseClick(m_card->PDJButton7, Qt::LeftButton);
     TimerEventCounter counter;
     m_form1->RestoreItemClick();
-    m_form1->PageControl1->setCurrentWidget(m_form1->TabSheet2);
-    QVERIFY(QTest::qWaitForWindowExposed(m_form1.get()));
+    Ui(*m_form1).PageControl1()->setCurrentWidget(Ui(*m_form1).TabSheet2());
+    QVERIFY(QTest::qWaitForWindowExposed(m_form1));
     // The offscreen platform does not activate a window shown again by itself.
-    QApplication::setActiveWindow(m_form1.get());
+    QApplication::setActiveWindow(m_form1);
     QTRY_VERIFY(m_form1->isActiveWindow());
-    m_form1->RichEdit1->setFocus();
-    QTest::keyClicks(m_form1->RichEdit1, QStringLiteral("typed"));
+    Ui(*m_form1).RichEdit1()->setFocus();
+    QTest::keyClicks(Ui(*m_form1).RichEdit1(), QStringLiteral("typed"));
     // Seen, the editor's cursor blinks: the counter sees its timer.
     QTRY_VERIFY_WITH_TIMEOUT(!counter.Fired().isEmpty(), 3000);
 
-    QTest::mouseClick(m_form1->PDJButton9, Qt::LeftButton);   // Hide, from the editor's page
+    QTest::mouseClick(Ui(*m_form1).PDJButton9(), Qt::LeftButton);   // Hide, from the editor's page
     QVERIFY(!m_form1->isVisible());
     QTest::qWait(200);   // whatever was already due
     counter.Clear();

@@ -2,6 +2,8 @@
 // switch, the card timer's restart, and that every text fits its control.
 #include "Dialogs.h"
 #include "PDJButton.h"
+#include "SettingsControls.h"
+#include "Trainer.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -47,8 +49,9 @@ private:
     QString TextOf(const QString &name) const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TForm1> m_form;
-    std::unique_ptr<TForm2> m_card;
+    std::unique_ptr<Trainer> m_trainer;
+    TForm1 *m_form = nullptr;
+    TForm2 *m_card = nullptr;
 };
 
 void TestLanguages::initTestCase()
@@ -62,15 +65,17 @@ void TestLanguages::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     TForm1::SetProgramDirOverride(m_dir->path());
-    m_form = std::make_unique<TForm1>();
-    m_card = std::make_unique<TForm2>(*m_form);
+    m_trainer = std::make_unique<Trainer>();
+    m_form = &m_trainer->SettingsWindow();
+    m_card = &m_trainer->Card();
     m_card->Timer1->stop();
 }
 
 void TestLanguages::cleanup()
 {
-    m_card.reset();
-    m_form.reset();
+    m_trainer.reset();
+    m_form = nullptr;
+    m_card = nullptr;
     TForm1::SetProgramDirOverride(QString());
     m_dir.reset();
 }
@@ -82,7 +87,7 @@ QString TestLanguages::TextOf(const QString &name) const
         return m_form->ClearPrompt();
     QObject *object = m_form->findChild<QObject *>(name);
     if (auto *page = qobject_cast<QWidget *>(object); page && page->objectName().startsWith(QLatin1String("TabSheet")))
-        return m_form->PageControl1->tabText(m_form->PageControl1->indexOf(page));
+        return Ui(*m_form).PageControl1()->tabText(Ui(*m_form).PageControl1()->indexOf(page));
     if (auto *group = qobject_cast<QGroupBox *>(object))
         return group->title();
     if (auto *label = qobject_cast<QLabel *>(object))
@@ -187,18 +192,18 @@ void TestLanguages::texts()
 
 void TestLanguages::textsNoSwitchChanges()
 {
-    const QStringList before = {m_form->windowTitle(), m_form->TntLabel3->text(), m_form->TntLabel4->text(),
-                                m_form->TntLabel3->toolTip(), m_form->TntLabel4->toolTip()};
-    m_form->TntCheckBox2->setChecked(false);
+    const QStringList before = {m_form->windowTitle(), Ui(*m_form).TntLabel3()->text(), Ui(*m_form).TntLabel4()->text(),
+                                Ui(*m_form).TntLabel3()->toolTip(), Ui(*m_form).TntLabel4()->toolTip()};
+    Ui(*m_form).TntCheckBox2()->setChecked(false);
     m_form->LangEn();
     m_form->LangRu();
     m_form->LangEn();
-    const QStringList after = {m_form->windowTitle(), m_form->TntLabel3->text(), m_form->TntLabel4->text(),
-                               m_form->TntLabel3->toolTip(), m_form->TntLabel4->toolTip()};
+    const QStringList after = {m_form->windowTitle(), Ui(*m_form).TntLabel3()->text(), Ui(*m_form).TntLabel4()->text(),
+                               Ui(*m_form).TntLabel3()->toolTip(), Ui(*m_form).TntLabel4()->toolTip()};
     QCOMPARE(after, before);
     QCOMPARE(before.first(), QStringLiteral("Keminta"));
-    QVERIFY(!m_form->TntCheckBox1->isChecked());
-    QVERIFY(!m_form->TntCheckBox2->isChecked());
+    QVERIFY(!Ui(*m_form).TntCheckBox1()->isChecked());
+    QVERIFY(!Ui(*m_form).TntCheckBox2()->isChecked());
     m_card->Timer1->stop();
 }
 
@@ -206,16 +211,16 @@ void TestLanguages::languageMenu()
 {
     m_form->show();
     QCursor::setPos(150, 160);
-    QTest::mouseClick(m_form->PDJButtonLng, Qt::LeftButton);
-    QVERIFY(m_form->PopupMenu2->isVisible());
-    QCOMPARE(m_form->PopupMenu2->pos(), QPoint(150, 160));
-    m_form->English1->trigger();
-    m_form->PopupMenu2->hide();
+    QTest::mouseClick(Ui(*m_form).PDJButtonLng(), Qt::LeftButton);
+    QVERIFY(Ui(*m_form).PopupMenu2()->isVisible());
+    QCOMPARE(Ui(*m_form).PopupMenu2()->pos(), QPoint(150, 160));
+    Ui(*m_form).English1()->trigger();
+    Ui(*m_form).PopupMenu2()->hide();
     QVERIFY(!m_form->IsRussian());
-    QCOMPARE(m_form->PDJButtonLng->text(), QStringLiteral("En"));
-    m_form->N2->trigger();
+    QCOMPARE(Ui(*m_form).PDJButtonLng()->text(), QStringLiteral("En"));
+    Ui(*m_form).N2()->trigger();
     QVERIFY(m_form->IsRussian());
-    QCOMPARE(m_form->PageControl1->tabText(0), QStringLiteral("Настройки"));
+    QCOMPARE(Ui(*m_form).PageControl1()->tabText(0), QStringLiteral("Настройки"));
     m_card->Timer1->stop();
 }
 
@@ -232,7 +237,7 @@ void TestLanguages::selectionsKept_data()
 void TestLanguages::selectionsKept()
 {
     QFETCH(QList<int>, indexes);
-    QComboBox *lists[] = {m_form->ComboBox1, m_form->ComboBox2, m_form->ComboBox3, m_form->ComboBox4};
+    QComboBox *lists[] = {Ui(*m_form).ComboBox1(), Ui(*m_form).ComboBox2(), Ui(*m_form).ComboBox3(), Ui(*m_form).ComboBox4()};
     for (int i = 0; i < 4; ++i)
         lists[i]->setCurrentIndex(indexes[i]);
     const CardEngine &engine = m_card->Engine();
@@ -245,7 +250,7 @@ void TestLanguages::selectionsKept()
             m_form->LangRu();
         for (int i = 0; i < 4; ++i)
             QCOMPARE(lists[i]->currentIndex(), indexes[i]);
-        QCOMPARE(m_form->CycleValues().Order, indexes[2]);
+        QCOMPARE(int(m_form->CycleValues().Order), indexes[2]);
         QCOMPARE(engine.CurrentIndex(), 6);   // a switch is no pick of the order
     }
 }
@@ -270,7 +275,9 @@ void TestLanguages::timerRestartedWithItsInterval()
         m_card->Engine().PausePlay();   // stops the timer
     QCOMPARE(m_card->Timer1->isActive(), !paused);
 
-    QTest::qWait(1200);
+    // Long enough into the interval that a timer left running would be seen.
+    if (!paused)
+        QTRY_VERIFY_WITH_TIMEOUT(m_card->Timer1->remainingTime() < 6000, 5000);
     if (english)
         m_form->LangEn();
     else
@@ -304,10 +311,10 @@ void TestLanguages::textsFit()
     else
         m_form->LangRu();
     m_card->Timer1->stop();
-    m_form->PageControl1->setCurrentIndex(page);
+    Ui(*m_form).PageControl1()->setCurrentIndex(page);
     m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-    QWidget *sheet = m_form->PageControl1->widget(page);
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
+    QWidget *sheet = Ui(*m_form).PageControl1()->widget(page);
 
     const QString grabDir = qEnvironmentVariable("KEMINTA_GRAB_DIR");
     if (!grabDir.isEmpty())

@@ -2,6 +2,8 @@
 // with a bare editor taking the same text, a tick costs what it costs with ten entries,
 // and typing and saving stay quick. Times are the best of a few runs, so that a busy
 // machine does not fail the test; the figures are printed for the record.
+#include "SettingsControls.h"
+#include "Trainer.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "WordListFile.h"
@@ -58,18 +60,19 @@ struct Windows
     explicit Windows(const QString &dir)
     {
         TForm1::SetProgramDirOverride(dir);
-        form1 = std::make_unique<TForm1>();
-        card = std::make_unique<TForm2>(*form1);
+        trainer = std::make_unique<Trainer>();
+        form1 = &trainer->SettingsWindow();
+        card = &trainer->Card();
         card->Timer1->stop();
     }
     ~Windows()
     {
-        card.reset();
-        form1.reset();
+        trainer.reset();
         TForm1::SetProgramDirOverride(QString());
     }
-    std::unique_ptr<TForm1> form1;
-    std::unique_ptr<TForm2> card;
+    std::unique_ptr<Trainer> trainer;
+    TForm1 *form1 = nullptr;
+    TForm2 *card = nullptr;
 };
 
 } // namespace
@@ -135,7 +138,7 @@ void LargeListTest::firstLoadKeepsPaceWithPlainEditor()
     QCOMPARE(words.Count(), LargeCount);
     QCOMPARE(words.Line(123456), Entry(123456));
     // Loading is not an edit the user could undo back to an empty list.
-    QVERIFY(!windows->form1->RichEdit1->document()->isUndoAvailable());
+    QVERIFY(!Ui(*windows->form1).RichEdit1()->document()->isUndoAvailable());
 }
 
 double LargeListTest::TickMs(const QString &dir)
@@ -169,9 +172,9 @@ void LargeListTest::typingAndSavingStayQuick()
     TForm1 &form1 = *windows.form1;
     form1.FirstLoad();
     form1.show();
-    form1.PageControl1->setCurrentWidget(form1.TabSheet2);
+    Ui(form1).PageControl1()->setCurrentWidget(Ui(form1).TabSheet2());
     QVERIFY(QTest::qWaitForWindowExposed(&form1));
-    QPlainTextEdit &editor = *form1.RichEdit1;
+    QPlainTextEdit &editor = *Ui(form1).RichEdit1();
     editor.setFocus();
     QTextCursor cursor(editor.document()->findBlockByNumber(LargeCount / 2));
     cursor.movePosition(QTextCursor::EndOfBlock);

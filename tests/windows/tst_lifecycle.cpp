@@ -5,7 +5,9 @@
 #include "Dialogs.h"
 #include "ErrorBox.h"
 #include "IniFile.h"
-#include "TrayHost.h"
+#include "SettingsControls.h"
+#include "TrayFixture.h"
+#include "Trainer.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "WordListFile.h"
@@ -50,17 +52,15 @@ private:
     QTemporaryDir m_config;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QTemporaryDir> m_beside;   // a read-only program's folder
-    std::unique_ptr<TForm1> m_form;
-    std::unique_ptr<TForm2> m_card;
+    std::unique_ptr<Trainer> m_trainer;
+    TForm1 *m_form = nullptr;
+    TForm2 *m_card = nullptr;
     QStringList m_errors;
 };
 
 void TestLifecycle::initTestCase()
 {
-    // A tray is there, as on a desktop (the offscreen platform has none of its own).
-    static TrayHost tray;
-    tray.SetState(TrayHostState{false, false, true});
-    TrayHost::SetInstance(&tray);
+    InstallTray();
     QVERIFY(m_config.isValid());
     qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
     qputenv("HOME", m_config.path().toLocal8Bit());
@@ -81,8 +81,9 @@ void TestLifecycle::init()
 
 void TestLifecycle::Create()
 {
-    m_form = std::make_unique<TForm1>();
-    m_card = std::make_unique<TForm2>(*m_form);
+    m_trainer = std::make_unique<Trainer>();
+    m_form = &m_trainer->SettingsWindow();
+    m_card = &m_trainer->Card();
     m_card->Timer1->stop();   // ticks run only when a test asks for them
 }
 
@@ -90,8 +91,9 @@ void TestLifecycle::cleanup()
 {
     QCOMPARE(Dialogs::QueuedAnswers(), 0);
     QCOMPARE(Dialogs::TakeInformed(), QStringList());
-    m_card.reset();
-    m_form.reset();
+    m_trainer.reset();
+    m_form = nullptr;
+    m_card = nullptr;
     TForm1::SetProgramDirOverride(QString());
     m_dir.reset();
     m_beside.reset();
@@ -111,7 +113,6 @@ QByteArray TestLifecycle::Read(const QString &path)
 }
 
 namespace {
-enum class SaveBy { Button, Hide, Exit };
 const QByteArray StoredList = "{\\rtf1 cat#\\u1082?\\u1086?\\u1096?\\u1082?\\u1072?\\par dog#dog\\par}";
 } // namespace
 
@@ -149,18 +150,9 @@ void TestLifecycle::failedOpenKeepsStoredListAside()
     }
     QVERIFY(m_form->Words().Empty());
 
-    switch (SaveBy(saveBy)) {
-    case SaveBy::Button:
-        m_form->Button1Click();
-        break;
-    case SaveBy::Hide:
-        m_form->HideItemClick();
-        break;
-    case SaveBy::Exit:
-        m_form->N1->trigger();
-        QVERIFY(!m_form->isVisible());
-        break;
-    }
+    SaveWordsBy(*m_form, SaveBy(saveBy));
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(m_errors.isEmpty());
     QCOMPARE(Read(FilePath(QStringLiteral("kwords.rtf.bak"))), StoredList);
     QVERIFY(ReadWordFile(FilePath(QStringLiteral("kwords.rtf"))).join(QString()).isEmpty());
@@ -206,11 +198,11 @@ void TestLifecycle::readOnlyCopyStartsFromFilesBesideIt()
     Write(wordsBeside, StoredList);
     TForm1::SetProgramDirOverride(m_dir->path(), m_beside->path());
     Create();
-    QCOMPARE(m_form->TrackBar3->value(), 300);
+    QCOMPARE(Ui(*m_form).TrackBar3()->value(), 300);
     m_form->FirstLoad();
     QCOMPARE(m_form->Words().Count(), 2);
 
-    m_form->TrackBar1->setValue(7);
+    Ui(*m_form).TrackBar1()->setValue(7);
     m_form->HideItemClick();
     // Saved in the configuration folder, with what the file beside the program held.
     const IniFile saved(FilePath(QStringLiteral("kmnt.ini")));
@@ -235,7 +227,7 @@ void TestLifecycle::ownFilesWinOverThoseBesideTheProgram()
     Write(FilePath(QStringLiteral("kwords.rtf")), "{\\rtf1 own#list\\par}");
     TForm1::SetProgramDirOverride(m_dir->path(), m_beside->path());
     Create();
-    QCOMPARE(m_form->TrackBar3->value(), 500);
+    QCOMPARE(Ui(*m_form).TrackBar3()->value(), 500);
     m_form->FirstLoad();
     QCOMPARE(m_form->Words().Lines(), QStringList{QStringLiteral("own#list")});
     m_form->HideItemClick();
@@ -250,16 +242,16 @@ void TestLifecycle::windowManagerCloseHides()
     m_form->Words().SetLines({QStringLiteral("typed#before close")});
     QVERIFY(!m_form->close());
     QVERIFY(!m_form->isVisible());
-    QVERIFY(m_form->TrayIcon->isVisible());
+    QVERIFY(Ui(*m_form).TrayIcon()->isVisible());
     QVERIFY(QFile::exists(FilePath(QStringLiteral("kmnt.ini"))));
     QCOMPARE(ReadWordFile(FilePath(QStringLiteral("kwords.rtf"))),
              QStringList{QStringLiteral("typed#before close")});
 
     // Exit still ends: the window closes for good.
     m_form->RestoreItemClick();
-    m_form->N1->trigger();
+    Ui(*m_form).N1()->trigger();
     QVERIFY(!m_form->isVisible());
-    QVERIFY(!m_form->TrayIcon->isVisible());
+    QVERIFY(!Ui(*m_form).TrayIcon()->isVisible());
     QVERIFY(m_errors.isEmpty());
 }
 
@@ -288,7 +280,7 @@ void TestLifecycle::maximiseDoesNothing()
 {
     Create();
     m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
     const QSize size = m_form->size();
     m_form->setWindowState(Qt::WindowMaximized);
     QTRY_VERIFY(!(m_form->windowState() & Qt::WindowMaximized));
@@ -305,19 +297,19 @@ void TestLifecycle::failedExitStaysReachableAndSecondExitEnds()
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("kmnt.ini")));
     const QString error = QStringLiteral("Unable to write to ") + m_form->IniFilePath() + '.';
 
-    m_form->N1->trigger();
+    Ui(*m_form).N1()->trigger();
     QCOMPARE(m_errors, QStringList{error});
     QVERIFY(m_form->isVisible());
-    QVERIFY(m_form->TrayIcon->isVisible());
+    QVERIFY(Ui(*m_form).TrayIcon()->isVisible());
 
     // The window manager's close still hides (and fails the same way) rather than end.
     QVERIFY(!m_form->close());
     QVERIFY(m_form->isVisible());
 
-    m_form->N1->trigger();
+    Ui(*m_form).N1()->trigger();
     QCOMPARE(m_errors, (QStringList{error, error, error}));
     QVERIFY(!m_form->isVisible());
-    QVERIFY(!m_form->TrayIcon->isVisible());
+    QVERIFY(!Ui(*m_form).TrayIcon()->isVisible());
 }
 
 QTEST_MAIN(TestLifecycle)

@@ -1,12 +1,14 @@
-// The settings window on the offscreen platform: its controls, its handlers, the
-// settings file it writes and the word editor's commands, with the real card attached.
+// The settings window on the offscreen platform: its controls, its handlers and the word
+// editor's commands, with the real card attached (the files it saves: tst_settings_file).
 #include "AppError.h"
 #include "Autostart.h"
 #include "Dialogs.h"
 #include "ErrorBox.h"
 #include "FontSpec.h"
 #include "PDJButton.h"
-#include "TrayHost.h"
+#include "SettingsControls.h"
+#include "SettingsFixture.h"
+#include "Trainer.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "WordListFile.h"
@@ -43,15 +45,11 @@ public slots:
     void open(const QUrl &url) { urls.append(url); }
 };
 
-class TestSettingsWindow : public QObject
+class TestSettingsWindow : public SettingsWindowFixture
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-
     void windowFrame();
     void controls_data();
     void controls();
@@ -69,104 +67,15 @@ private slots:
     void openThroughChooser_data();
     void openThroughChooser();
     void openRemembersLastFile();
-    void saveIniFromNothing();
-    void saveIniKeepsLanguageAndSignedValues();
-    void saveIniFailureNamesTheFile();
-    void saveRefusedBeforeFirstLoad();
-    void firstLoadAndSaveRoundTrip();
-    void failedFirstLoadKeepsStoredWordsAside();
-    void backupThatCannotBeMadeStopsTheSave();
-    void outsideChangeKeptAside_data();
-    void outsideChangeKeptAside();
-    void outsideChangeNotOverwrittenWithoutItsCopy();
-    void hideSavesWordsOnlyAfterFirstLoad();
     void minimiseHides();
     void restoreShowsWindow();
-    void closeSavesSettingsAndWords();
-    void closeWithUnwritableSettingsKeepsRunning();
     void autostartBox();
     void siteUrl_data();
     void siteUrl();
     void linksOpenThroughDesktop();
     void settingsSeenAtNextTick();
     void orderResetOnlyByUser();
-
-private:
-    QString FilePath(const QString &name) const { return m_dir->filePath(name); }
-    void WriteBytes(const QString &name, const QByteArray &bytes) const;
-    QByteArray ReadBytes(const QString &name) const;
-    QStringList IniLines() const;
-
-    QTemporaryDir m_config;
-    TrayHost m_trayHost;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TForm1> m_form;
-    std::unique_ptr<TForm2> m_card;
-    QStringList m_errors;
 };
-
-void TestSettingsWindow::initTestCase()
-{
-    QVERIFY(m_config.isValid());
-    // The autostart entry goes below XDG_CONFIG_HOME: never the real one.
-    qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
-    qputenv("HOME", m_config.path().toLocal8Bit());
-    Dialogs::SetScripted(true);
-    // A tray is there (the offscreen platform has none of its own).
-    TrayHost::SetInstance(&m_trayHost);
-    m_trayHost.SetState(TrayHostState{false, false, true});
-    // Qt's tray icon looks for an X11 tray watcher that the offscreen platform lacks.
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.core.qobject.connect.warning=false"));
-    SetErrorBoxSink([this](const QString &message) { m_errors.append(message); });
-}
-
-void TestSettingsWindow::init()
-{
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    TForm1::SetProgramDirOverride(m_dir->path());
-    m_errors.clear();
-    Dialogs::ClearQueuedAnswers();
-    m_form = std::make_unique<TForm1>();
-    m_card = std::make_unique<TForm2>(*m_form);
-    m_card->Timer1->stop();   // ticks run only when a test asks for them
-}
-
-void TestSettingsWindow::cleanup()
-{
-    QCOMPARE(Dialogs::QueuedAnswers(), 0);
-    QCOMPARE(Dialogs::TakeInformed(), QStringList());   // no notice a test did not expect
-    m_card.reset();
-    m_form.reset();
-    TForm1::SetProgramDirOverride(QString());
-    m_dir.reset();
-}
-
-void TestSettingsWindow::WriteBytes(const QString &name, const QByteArray &bytes) const
-{
-    QFile file(FilePath(name));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray TestSettingsWindow::ReadBytes(const QString &name) const
-{
-    QFile file(FilePath(name));
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-QStringList TestSettingsWindow::IniLines() const
-{
-    QStringList lines;
-    for (QString line : QString::fromLatin1(ReadBytes(QStringLiteral("kmnt.ini"))).split(QLatin1Char('\n'))) {
-        line.remove(QLatin1Char('\r'));
-        if (!line.isEmpty())
-            lines.append(line);
-    }
-    return lines;
-}
 
 void TestSettingsWindow::windowFrame()
 {
@@ -181,27 +90,27 @@ void TestSettingsWindow::windowFrame()
     QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
                        | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint)));
     QCOMPARE(form.font().pixelSize(), 11);
-    QCOMPARE(form.PageControl1->currentIndex(), 2);
+    QCOMPARE(Ui(form).PageControl1()->currentIndex(), 2);
     QCOMPARE(form.ClearPrompt(), QStringLiteral("Очистить список слов?"));
     QVERIFY(form.WordsPending());
     QVERIFY(!form.ChildrenShown);
-    QVERIFY(form.TrayIcon->isVisible());
-    QVERIFY(form.TrayIcon->contextMenu() == form.PopupMenu1);   // exported to D-Bus hosts
-    QCOMPARE(form.TrayIcon->toolTip(), QStringLiteral("Keminta"));
-    QCOMPARE(form.PopupMenu1->actions(), (QList<QAction *>{form.RestoreItem, form.N1}));
-    QCOMPARE(form.PopupMenu2->actions(), (QList<QAction *>{form.English1, form.N2}));
-    QCOMPARE(form.English1->text(), QStringLiteral("English"));
-    QCOMPARE(form.N2->text(), QStringLiteral("Русский"));
-    QVERIFY(!form.RichEdit1->toPlainText().size());
-    QCOMPARE(form.RichEdit1->lineWrapMode(), QPlainTextEdit::NoWrap);
-    QCOMPARE(form.RichEdit1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    QCOMPARE(form.RichEdit1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    for (QComboBox *list : {form.ComboBox1, form.ComboBox2, form.ComboBox3, form.ComboBox4})
+    QVERIFY(Ui(form).TrayIcon()->isVisible());
+    QVERIFY(Ui(form).TrayIcon()->contextMenu() == Ui(form).PopupMenu1());   // exported to D-Bus hosts
+    QCOMPARE(Ui(form).TrayIcon()->toolTip(), QStringLiteral("Keminta"));
+    QCOMPARE(Ui(form).PopupMenu1()->actions(), (QList<QAction *>{Ui(form).RestoreItem(), Ui(form).N1()}));
+    QCOMPARE(Ui(form).PopupMenu2()->actions(), (QList<QAction *>{Ui(form).English1(), Ui(form).N2()}));
+    QCOMPARE(Ui(form).English1()->text(), QStringLiteral("English"));
+    QCOMPARE(Ui(form).N2()->text(), QStringLiteral("Русский"));
+    QVERIFY(!Ui(form).RichEdit1()->toPlainText().size());
+    QCOMPARE(Ui(form).RichEdit1()->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(Ui(form).RichEdit1()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(Ui(form).RichEdit1()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    for (QComboBox *list : {Ui(form).ComboBox1(), Ui(form).ComboBox2(), Ui(form).ComboBox3(), Ui(form).ComboBox4()})
         QVERIFY(!list->isEditable());
-    QCOMPARE(form.ComboBox1->currentIndex(), 1);
-    QCOMPARE(form.ComboBox2->currentIndex(), 0);
-    QCOMPARE(form.ComboBox3->currentIndex(), 0);
-    QCOMPARE(form.ComboBox4->currentIndex(), 0);
+    QCOMPARE(Ui(form).ComboBox1()->currentIndex(), 1);
+    QCOMPARE(Ui(form).ComboBox2()->currentIndex(), 0);
+    QCOMPARE(Ui(form).ComboBox3()->currentIndex(), 0);
+    QCOMPARE(Ui(form).ComboBox4()->currentIndex(), 0);
     QCOMPARE(form.TermFont(), FontSpec());
     QCOMPARE(form.TranslFont(), FontSpec());
     QCOMPARE(form.TermFont().PointSize, 14);
@@ -271,9 +180,9 @@ void TestSettingsWindow::controls()
     QFETCH(QRect, place);
 
     m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
     for (int page = 0; page < 3; ++page)
-        m_form->PageControl1->setCurrentIndex(page);   // every page laid out once
+        Ui(*m_form).PageControl1()->setCurrentIndex(page);   // every page laid out once
 
     auto *control = m_form->findChild<QWidget *>(QString::fromLatin1(QTest::currentDataTag()));
     QVERIFY(control);
@@ -291,13 +200,13 @@ void TestSettingsWindow::controls()
 void TestSettingsWindow::editorAnchoredToPage()
 {
     m_form->show();
-    m_form->PageControl1->setCurrentIndex(1);
-    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-    const QSize page = m_form->TabSheet2->size();
-    m_form->PageControl1->resize(m_form->PageControl1->size() + QSize(30, 40));
-    QTRY_COMPARE(m_form->TabSheet2->size(), page + QSize(30, 40));
-    QCOMPARE(m_form->RichEdit1->geometry(), QRect(0, 8, 288, 320));
-    QCOMPARE(m_form->PDJButton3->geometry(), QRect(263, 8, 76, 25));
+    Ui(*m_form).PageControl1()->setCurrentIndex(1);
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
+    const QSize page = Ui(*m_form).TabSheet2()->size();
+    Ui(*m_form).PageControl1()->resize(Ui(*m_form).PageControl1()->size() + QSize(30, 40));
+    QTRY_COMPARE(Ui(*m_form).TabSheet2()->size(), page + QSize(30, 40));
+    QCOMPARE(Ui(*m_form).RichEdit1()->geometry(), QRect(0, 8, 288, 320));
+    QCOMPARE(Ui(*m_form).PDJButton3()->geometry(), QRect(263, 8, 76, 25));
 }
 
 void TestSettingsWindow::trackBarDesign_data()
@@ -435,7 +344,7 @@ void TestSettingsWindow::fontChooser()
     m_form->SetTermFont(term ? FontSpec() : other);
 
     Dialogs::SetNextFont(ok ? std::optional<FontSpec>(chosen) : std::nullopt);
-    QTest::mouseClick(term ? m_form->PDJButton1 : m_form->PDJButton5, Qt::LeftButton);
+    QTest::mouseClick(term ? Ui(*m_form).PDJButton1() : Ui(*m_form).PDJButton5(), Qt::LeftButton);
 
     QCOMPARE(Dialogs::LastOfferedFont(), std::optional<FontSpec>(FontSpec()));
     const FontSpec edited = ok ? chosen : FontSpec();
@@ -455,7 +364,7 @@ void TestSettingsWindow::clearAsksFirst()
     QFETCH(bool, yes);
     m_form->Words().SetLines({QStringLiteral("cat#кошка"), QStringLiteral("dog#собака")});
     Dialogs::SetNextAnswer(yes);
-    QTest::mouseClick(m_form->Button3, Qt::LeftButton);
+    QTest::mouseClick(Ui(*m_form).Button3(), Qt::LeftButton);
     QCOMPARE(Dialogs::LastQuestion(), QStringLiteral("Очистить список слов?"));
     QCOMPARE(m_form->Words().Count(), yes ? 0 : 2);
     QVERIFY(!QFile::exists(FilePath(QStringLiteral("kwords.rtf"))));   // not saved by clearing
@@ -484,11 +393,11 @@ void TestSettingsWindow::openThroughChooser()
     m_form->Words().SetLines({QStringLiteral("old#старое")});
 
     Dialogs::SetNextOpenFile(std::nullopt);
-    QTest::mouseClick(m_form->PDJButton3, Qt::LeftButton);
+    QTest::mouseClick(Ui(*m_form).PDJButton3(), Qt::LeftButton);
     QCOMPARE(m_form->Words().Lines(), QStringList{QStringLiteral("old#старое")});
 
     Dialogs::SetNextOpenFile(FilePath(name));
-    QTest::mouseClick(m_form->PDJButton3, Qt::LeftButton);
+    QTest::mouseClick(Ui(*m_form).PDJButton3(), Qt::LeftButton);
     QCOMPARE(m_form->Words().Count(), 2);
     QCOMPARE(m_form->Words().Line(0), QStringLiteral("chat#кошка"));
     QCOMPARE(m_form->Words().Line(1), QStringLiteral("dog#собака"));
@@ -515,313 +424,10 @@ void TestSettingsWindow::openRemembersLastFile()
     QVERIFY(m_form->Words().Empty());
 }
 
-void TestSettingsWindow::saveIniFromNothing()
-{
-    m_form->saveIni();
-    const QStringList expected = {
-        "[TrBars]",       "TrBars1=1",     "TrBars2=1",        "TrBars3=200",   "TrBars4=50",
-        "[Combos]",       "Comb1=1",       "Comb2=0",          "Comb3=0",       "Comb4=0",
-        "[Fon]",          "FonCol=12639424", "BordCol=32768",
-        "[Font1]",        "FontCol=-16777208", "size=14",      "CharSet=1",     "Style=0",
-        "[Font2]",        "FontCol=-16777208", "size=14",      "CharSet=1",     "Style=0",
-        "[Forma]",        "top=0",         "left=0",           "X=0",           "Y=0",
-        "Check=0",        "Check1=0",      "Lng=2",
-        "[var]",          "TekStr=0",
-    };
-    QCOMPARE(IniLines(), expected);
-}
-
-void TestSettingsWindow::saveIniKeepsLanguageAndSignedValues()
-{
-    // A file that exists: keys are rewritten in place, foreign content stays.
-    WriteBytes(QStringLiteral("kmnt.ini"), "[Forma]\r\nLng=2\r\nOwn=7\r\n[Mine]\r\nA=1\r\n");
-    m_form->LangEn();
-    m_card->Timer1->stop();
-    m_card->SetCardColor(0xFFFFFFu);
-    m_card->SetBorderColor(0xFF000010u);
-    m_card->move(33, 44);
-    m_card->DragX = 5;
-    m_card->DragY = -6;
-    m_card->Engine().SetCurrentIndex(7);
-    m_form->ComboBox3->setCurrentIndex(-1);
-    m_form->TrackBar2->setValue(9);
-    m_form->saveIni();
-
-    const QStringList lines = IniLines();
-    for (const char *line : {"Lng=1", "Own=7", "[Mine]", "A=1", "FonCol=16777215", "BordCol=-16777200",
-                             "top=44", "left=33", "X=5", "Y=-6", "TekStr=7", "Comb3=-1", "TrBars2=9"})
-        QVERIFY2(lines.contains(QString::fromLatin1(line)), line);
-    QCOMPARE(lines.mid(0, 3), (QStringList{"[Forma]", "Lng=1", "Own=7"}));
-}
-
-void TestSettingsWindow::saveIniFailureNamesTheFile()
-{
-    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("kmnt.ini")));
-    try {
-        m_form->saveIni();
-        QFAIL("no error");
-    } catch (const AppError &error) {
-        QCOMPARE(error.Message(), QStringLiteral("Unable to write to ") + m_form->IniFilePath());
-    }
-}
-
-void TestSettingsWindow::saveRefusedBeforeFirstLoad()
-{
-    m_form->Words().SetLines({QStringLiteral("typed#before")});
-    try {
-        m_form->Button1Click();
-        QFAIL("no error");
-    } catch (const AppError &error) {
-        QCOMPARE(error.Message(),
-                 QStringLiteral("The word list has not been loaded yet; nothing was saved"));
-    }
-    QVERIFY(!QFile::exists(FilePath(QStringLiteral("kwords.rtf"))));
-}
-
-void TestSettingsWindow::firstLoadAndSaveRoundTrip()
-{
-    WriteWordFile(FilePath(QStringLiteral("kwords.rtf")),
-                  {QStringLiteral("cat#кошка"), QStringLiteral("été#лето")});
-    m_form->Words().SetLines({QStringLiteral("replaced#by the load")});
-    m_form->FirstLoad();
-    QVERIFY(!m_form->WordsPending());
-    QVERIFY(m_form->WordsLoadedOk());
-    QCOMPARE(m_form->Words().Count(), 2);
-    QCOMPARE(m_form->Words().Line(1), QStringLiteral("été#лето"));
-
-    m_form->Words().SetLines({QStringLiteral("new#новое")});
-    QTest::mouseClick(m_form->Button1, Qt::LeftButton);
-    QCOMPARE(ReadWordFile(FilePath(QStringLiteral("kwords.rtf"))).value(0), QStringLiteral("new#новое"));
-    QVERIFY(!QFile::exists(FilePath(QStringLiteral("kwords.rtf.bak"))));
-}
-
-void TestSettingsWindow::failedFirstLoadKeepsStoredWordsAside()
-{
-    // The word file cannot be read at the first load (here: a folder in its place), and
-    // is readable again by the time of the save.
-    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("kwords.rtf")));
-    try {
-        m_form->FirstLoad();
-        QFAIL("no error");
-    } catch (const AppError &error) {
-        const QString path = QDir::toNativeSeparators(FilePath(QStringLiteral("kwords.rtf")));
-        QVERIFY2(error.Message().startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(path)),
-                 qPrintable(error.Message()));
-        QVERIFY2(error.Message().endsWith(
-                     QStringLiteral(". The file will be kept as kwords.rtf.bak before the next save.")),
-                 qPrintable(error.Message()));
-    }
-    QVERIFY(!m_form->WordsPending());
-    QVERIFY(!m_form->WordsLoadedOk());
-
-    QVERIFY(QDir(m_dir->path()).rmdir(QStringLiteral("kwords.rtf")));
-    const QByteArray stored = "{\\rtf1 stored#words\\par}";
-    WriteBytes(QStringLiteral("kwords.rtf"), stored);
-    m_form->Words().SetLines({QStringLiteral("typed#after")});
-
-    m_form->Button1Click();
-    QCOMPARE(ReadBytes(QStringLiteral("kwords.rtf.bak")), stored);
-    QCOMPARE(ReadWordFile(FilePath(QStringLiteral("kwords.rtf"))).value(0), QStringLiteral("typed#after"));
-
-    // Only the first save keeps a copy: later ones must not replace it.
-    m_form->Words().SetLines({QStringLiteral("second#save")});
-    m_form->HideItemClick();
-    QCOMPARE(ReadBytes(QStringLiteral("kwords.rtf.bak")), stored);
-    QCOMPARE(ReadWordFile(FilePath(QStringLiteral("kwords.rtf"))).value(0), QStringLiteral("second#save"));
-}
-
-void TestSettingsWindow::backupThatCannotBeMadeStopsTheSave()
-{
-    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("kwords.rtf")));
-    QVERIFY_THROWS_EXCEPTION(AppError, m_form->FirstLoad());
-    QVERIFY(QDir(m_dir->path()).rmdir(QStringLiteral("kwords.rtf")));
-    WriteBytes(QStringLiteral("kwords.rtf"), "{\\rtf1 stored\\par}");
-    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("kwords.rtf.bak")));
-
-    QVERIFY_THROWS_EXCEPTION(AppError, m_form->Button1Click());
-    QCOMPARE(ReadBytes(QStringLiteral("kwords.rtf")), QByteArray("{\\rtf1 stored\\par}"));
-}
-
-namespace {
-// What another program does to kwords.rtf while the list is in the editor.
-enum class OutsideChange { None, Rewrite, RewriteSameSizeAndTime, Touch, Delete };
-// How the list gets saved.
-enum class SaveBy { Button, Hide, Exit };
-} // namespace
-
-void TestSettingsWindow::outsideChangeKeptAside_data()
-{
-    QTest::addColumn<QByteArray>("atLoad");      // null: no file at the first load
-    QTest::addColumn<bool>("savedBefore");       // the program saved once before the change
-    QTest::addColumn<int>("change");
-    QTest::addColumn<QByteArray>("written");     // what the other program wrote
-    QTest::addColumn<bool>("reopened");          // the user opened kwords.rtf again after it
-    QTest::addColumn<int>("saveBy");
-    QTest::addColumn<bool>("keptAside");
-
-    const QByteArray stored = "{\\rtf1 one#1\\par}";
-    const QByteArray other = "{\\rtf1 two#2\\par}";   // the same size
-    QTest::newRow("unchanged") << stored << false << int(OutsideChange::None) << QByteArray() << false
-                     << int(SaveBy::Button) << false;
-    QTest::newRow("rewritten") << stored << false << int(OutsideChange::Rewrite) << QByteArray("cat#кошка\n")
-                     << false << int(SaveBy::Hide) << true;
-    QTest::newRow("same size and time") << stored << false << int(OutsideChange::RewriteSameSizeAndTime) << other
-                              << false << int(SaveBy::Button) << true;
-    QTest::newRow("only touched") << stored << false << int(OutsideChange::Touch) << QByteArray() << false
-                        << int(SaveBy::Hide) << false;
-    QTest::newRow("deleted") << stored << false << int(OutsideChange::Delete) << QByteArray() << false
-                   << int(SaveBy::Button) << false;
-    QTest::newRow("appeared while absent") << QByteArray() << false << int(OutsideChange::Rewrite) << other
-                                 << false << int(SaveBy::Exit) << true;
-    QTest::newRow("rewritten after our save") << stored << true << int(OutsideChange::Rewrite) << other << false
-                                    << int(SaveBy::Hide) << true;
-    QTest::newRow("reopened after the change") << stored << false << int(OutsideChange::Rewrite) << other << true
-                                     << int(SaveBy::Button) << false;
-}
-
-void TestSettingsWindow::outsideChangeKeptAside()
-{
-    QFETCH(QByteArray, atLoad);
-    QFETCH(bool, savedBefore);
-    QFETCH(int, change);
-    QFETCH(QByteArray, written);
-    QFETCH(bool, reopened);
-    QFETCH(int, saveBy);
-    QFETCH(bool, keptAside);
-
-    const QString wordFile = FilePath(QStringLiteral("kwords.rtf"));
-    const QString backup = wordFile + QStringLiteral(".bak");
-    if (!atLoad.isNull())
-        WriteBytes(QStringLiteral("kwords.rtf"), atLoad);
-    m_form->show();
-    m_form->FirstLoad();
-    QVERIFY(m_form->WordsLoadedOk());
-    if (savedBefore)
-        m_form->Button1Click();
-
-    switch (OutsideChange(change)) {
-    case OutsideChange::None:
-        break;
-    case OutsideChange::Rewrite:
-        WriteBytes(QStringLiteral("kwords.rtf"), written);
-        break;
-    case OutsideChange::RewriteSameSizeAndTime: {
-        const QDateTime time = QFileInfo(wordFile).lastModified();
-        WriteBytes(QStringLiteral("kwords.rtf"), written);
-        QFile file(wordFile);
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
-        break;
-    }
-    case OutsideChange::Touch: {
-        QFile file(wordFile);
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(60),
-                                 QFileDevice::FileModificationTime));
-        break;
-    }
-    case OutsideChange::Delete:
-        QVERIFY(QFile::remove(wordFile));
-        break;
-    }
-    if (reopened) {
-        Dialogs::SetNextOpenFile(wordFile);
-        m_form->Button2Click();
-    }
-    const QByteArray onDisk = ReadBytes(QStringLiteral("kwords.rtf"));
-
-    m_form->Words().SetLines({QStringLiteral("typed#набрано")});
-    switch (SaveBy(saveBy)) {
-    case SaveBy::Button:
-        m_form->Button1Click();
-        break;
-    case SaveBy::Hide:
-        m_form->HideItemClick();
-        break;
-    case SaveBy::Exit:
-        m_form->N1->trigger();
-        QVERIFY(!m_form->isVisible());
-        break;
-    }
-    QCOMPARE(ReadWordFile(wordFile), QStringList{QStringLiteral("typed#набрано")});
-    QVERIFY(m_errors.isEmpty());
-    if (!keptAside) {
-        QVERIFY(!QFile::exists(backup));
-        return;
-    }
-    QCOMPARE(ReadBytes(QStringLiteral("kwords.rtf.bak")), onDisk);
-    QCOMPARE(Dialogs::TakeInformed(),
-             QStringList{QStringLiteral("The word list file was changed by another program. "
-                                        "That version was kept as \"%1\".")
-                             .arg(QDir::toNativeSeparators(backup))});
-
-    // Told once: the next save finds the file as this program left it.
-    m_form->Words().SetLines({QStringLiteral("typed#again")});
-    m_form->Button1Click();
-    QCOMPARE(ReadBytes(QStringLiteral("kwords.rtf.bak")), onDisk);
-    QCOMPARE(ReadWordFile(wordFile), QStringList{QStringLiteral("typed#again")});
-}
-
-void TestSettingsWindow::outsideChangeNotOverwrittenWithoutItsCopy()
-{
-    WriteBytes(QStringLiteral("kwords.rtf"), "{\\rtf1 one#1\\par}");
-    m_form->FirstLoad();
-    const QByteArray outside = "{\\rtf1 changed#elsewhere\\par}";
-    WriteBytes(QStringLiteral("kwords.rtf"), outside);
-    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("kwords.rtf.bak")));
-    m_form->Words().SetLines({QStringLiteral("typed#набрано")});
-
-    const QString backup = QDir::toNativeSeparators(FilePath(QStringLiteral("kwords.rtf.bak")));
-    for (const auto &save : {std::function<void()>([&] { m_form->Button1Click(); }),
-                             std::function<void()>([&] { m_form->HideItemClick(); })}) {
-        try {
-            save();
-            QFAIL("no error");
-        } catch (const AppError &error) {
-            QCOMPARE(error.Message(), QStringLiteral("Cannot create file \"%1\". Is a directory").arg(backup));
-        }
-        QCOMPARE(ReadBytes(QStringLiteral("kwords.rtf")), outside);
-        QCOMPARE(Dialogs::TakeInformed(), QStringList());
-    }
-
-    // Once the copy can be made, the save goes ahead and says so.
-    QVERIFY(QDir(m_dir->path()).rmdir(QStringLiteral("kwords.rtf.bak")));
-    m_form->Button1Click();
-    QCOMPARE(ReadBytes(QStringLiteral("kwords.rtf.bak")), outside);
-    QCOMPARE(Dialogs::TakeInformed().size(), 1);
-    QCOMPARE(ReadWordFile(FilePath(QStringLiteral("kwords.rtf"))), QStringList{QStringLiteral("typed#набрано")});
-}
-
-void TestSettingsWindow::hideSavesWordsOnlyAfterFirstLoad()
-{
-    m_form->show();
-    m_form->Words().SetLines({QStringLiteral("typed#early")});
-    QTest::mouseClick(m_form->PDJButton10, Qt::LeftButton);
-    QVERIFY(!m_form->isVisible());
-    QVERIFY(QFile::exists(FilePath(QStringLiteral("kmnt.ini"))));
-    QVERIFY(!QFile::exists(FilePath(QStringLiteral("kwords.rtf"))));
-    QVERIFY(m_form->TrayIcon->isVisible());
-
-    m_form->FirstLoad();   // no file: the editor keeps what it holds
-    QCOMPARE(m_form->Words().Line(0), QStringLiteral("typed#early"));
-    m_form->RestoreItemClick();
-    m_form->Words().SetLines({QStringLiteral("typed#later")});
-    QTest::mouseClick(m_form->PDJButton9, Qt::LeftButton);
-    QVERIFY(!m_form->isVisible());
-    QCOMPARE(ReadWordFile(FilePath(QStringLiteral("kwords.rtf"))).value(0), QStringLiteral("typed#later"));
-
-    // A failed settings save abandons Hide: the window stays.
-    m_form->RestoreItemClick();
-    QFile::remove(FilePath(QStringLiteral("kmnt.ini")));
-    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("kmnt.ini")));
-    QVERIFY_THROWS_EXCEPTION(AppError, m_form->PDJButton7Click());
-    QVERIFY(m_form->isVisible());
-}
-
 void TestSettingsWindow::minimiseHides()
 {
     m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
     m_form->setWindowState(Qt::WindowMinimized);
     QTRY_VERIFY(!m_form->isVisible());
     QVERIFY(!(m_form->windowState() & Qt::WindowMinimized));
@@ -832,58 +438,35 @@ void TestSettingsWindow::restoreShowsWindow()
 {
     m_form->HideItemClick();
     QVERIFY(!m_form->isVisible());
-    emit m_form->TrayIcon->activated(QSystemTrayIcon::Trigger);   // hosts send one click only
+    emit Ui(*m_form).TrayIcon()->activated(QSystemTrayIcon::Trigger);   // hosts send one click only
     QVERIFY(m_form->isVisible());
-    QVERIFY(!m_form->PopupMenu1->isVisible());
+    QVERIFY(!Ui(*m_form).PopupMenu1()->isVisible());
     m_form->HideItemClick();
     QVERIFY(!m_form->isVisible());
-    emit m_form->TrayIcon->activated(QSystemTrayIcon::DoubleClick);
+    emit Ui(*m_form).TrayIcon()->activated(QSystemTrayIcon::DoubleClick);
     QVERIFY(m_form->isVisible());
     QVERIFY(m_form->ChildrenShown);
-    QVERIFY(m_form->TrayIcon->isVisible());   // restore keeps the icon
+    QVERIFY(Ui(*m_form).TrayIcon()->isVisible());   // restore keeps the icon
 
     // The icon's menu opens at the pointer, while hidden too, and restores from there.
     m_form->HideItemClick();
     QCursor::setPos(300, 200);
-    emit m_form->TrayIcon->activated(QSystemTrayIcon::Context);
-    QVERIFY(m_form->PopupMenu1->isVisible());
-    QCOMPARE(m_form->PopupMenu1->pos(), QPoint(300, 200));
-    m_form->RestoreItem->trigger();
-    m_form->PopupMenu1->hide();
+    emit Ui(*m_form).TrayIcon()->activated(QSystemTrayIcon::Context);
+    QVERIFY(Ui(*m_form).PopupMenu1()->isVisible());
+    QCOMPARE(Ui(*m_form).PopupMenu1()->pos(), QPoint(300, 200));
+    Ui(*m_form).RestoreItem()->trigger();
+    Ui(*m_form).PopupMenu1()->hide();
     QVERIFY(m_form->isVisible());
-}
-
-void TestSettingsWindow::closeSavesSettingsAndWords()
-{
-    m_form->show();
-    m_form->FirstLoad();
-    m_form->Words().SetLines({QStringLiteral("typed#before exit")});
-    m_form->N1->trigger();
-    QVERIFY(!m_form->isVisible());
-    QVERIFY(!m_form->TrayIcon->isVisible());
-    QVERIFY(QFile::exists(FilePath(QStringLiteral("kmnt.ini"))));
-    QCOMPARE(ReadWordFile(FilePath(QStringLiteral("kwords.rtf"))).value(0),
-             QStringLiteral("typed#before exit"));
-    QVERIFY(m_errors.isEmpty());
-}
-
-void TestSettingsWindow::closeWithUnwritableSettingsKeepsRunning()
-{
-    m_form->show();
-    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("kmnt.ini")));
-    QVERIFY(!m_form->close());
-    QVERIFY(m_form->isVisible());
-    QCOMPARE(m_errors, QStringList{QStringLiteral("Unable to write to ") + m_form->IniFilePath() + '.'});
 }
 
 void TestSettingsWindow::autostartBox()
 {
     const QString entry = Autostart::EntryPath();
     QVERIFY(entry.startsWith(m_config.path()));
-    m_form->TntCheckBox1->setChecked(true);   // in code, as the settings file does
+    Ui(*m_form).TntCheckBox1()->setChecked(true);   // in code, as the settings file does
     QVERIFY(QFile::exists(entry));
-    m_form->TntCheckBox1->click();
-    QVERIFY(!m_form->TntCheckBox1->isChecked());
+    Ui(*m_form).TntCheckBox1()->click();
+    QVERIFY(!Ui(*m_form).TntCheckBox1()->isChecked());
     QVERIFY(!QFile::exists(entry));
 
     // Unable to write the entry: the error comes out and the box stays checked.
@@ -893,12 +476,12 @@ void TestSettingsWindow::autostartBox()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     try {
-        m_form->TntCheckBox1->setChecked(true);
+        Ui(*m_form).TntCheckBox1()->setChecked(true);
         QFAIL("no error");
     } catch (const AppError &error) {
         QCOMPARE(error.Message(), QStringLiteral("Failed to set data for 'Keminta'"));
     }
-    QVERIFY(m_form->TntCheckBox1->isChecked());
+    QVERIFY(Ui(*m_form).TntCheckBox1()->isChecked());
     QFile::remove(folder);
 }
 
@@ -916,7 +499,7 @@ void TestSettingsWindow::siteUrl()
     QFETCH(QString, caption);
     QFETCH(QString, page);
     // The link's caption is the website's host.
-    QCOMPARE(TForm1::SiteUrl(caption), QUrl(QStringLiteral("http://") + m_form->TntLabel4->text() + page));
+    QCOMPARE(TForm1::SiteUrl(caption), QUrl(QStringLiteral("http://") + Ui(*m_form).TntLabel4()->text() + page));
 }
 
 void TestSettingsWindow::linksOpenThroughDesktop()
@@ -926,18 +509,18 @@ void TestSettingsWindow::linksOpenThroughDesktop()
     QDesktopServices::setUrlHandler(QStringLiteral("http"), &recorder, "open");
     m_form->show();
 
-    const QString address = m_form->TntLabel3->text();
-    const QString host = m_form->TntLabel4->text();
+    const QString address = Ui(*m_form).TntLabel3()->text();
+    const QString host = Ui(*m_form).TntLabel4()->text();
     QVERIFY(address.contains(QLatin1Char('@')));
     QVERIFY(host.contains(QLatin1Char('.')) && !host.contains(QLatin1Char('/')));
-    QCOMPARE(m_form->TntLabel3->toolTip(), QStringLiteral("E-mail"));
-    QVERIFY(!m_form->TntLabel4->toolTip().isEmpty());
-    QCOMPARE(m_form->TntLabel3->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(Ui(*m_form).TntLabel3()->toolTip(), QStringLiteral("E-mail"));
+    QVERIFY(!Ui(*m_form).TntLabel4()->toolTip().isEmpty());
+    QCOMPARE(Ui(*m_form).TntLabel3()->cursor().shape(), Qt::PointingHandCursor);
 
-    QTest::mouseClick(m_form->TntLabel3, Qt::LeftButton);
-    QTest::mouseClick(m_form->TntLabel4, Qt::LeftButton);
+    QTest::mouseClick(Ui(*m_form).TntLabel3(), Qt::LeftButton);
+    QTest::mouseClick(Ui(*m_form).TntLabel4(), Qt::LeftButton);
     m_form->LangEn();
-    QTest::mouseClick(m_form->TntLabel4, Qt::LeftButton);
+    QTest::mouseClick(Ui(*m_form).TntLabel4(), Qt::LeftButton);
     QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
 
@@ -957,19 +540,19 @@ void TestSettingsWindow::settingsSeenAtNextTick()
     engine.SetShowSecondNext(false);
     engine.SetCurrentIndex(0);
 
-    m_form->TrackBar1->setValue(4);
+    Ui(*m_form).TrackBar1()->setValue(4);
     engine.CardTick();
     QCOMPARE(m_card->Label1->text(), QStringLiteral("CAT"));
     QCOMPARE(m_card->Timer1->interval(), 4000);
 
-    m_form->ComboBox4->setCurrentIndex(1);   // second half alone
-    m_form->ComboBox2->setCurrentIndex(1);   // upper-case
-    m_form->TrackBar2->setValue(7);
+    Ui(*m_form).ComboBox4()->setCurrentIndex(1);   // second half alone
+    Ui(*m_form).ComboBox2()->setCurrentIndex(1);   // upper-case
+    Ui(*m_form).TrackBar2()->setValue(7);
     engine.CardTick();
     QCOMPARE(m_card->Label1->text(), QStringLiteral("КОШКА"));
     QCOMPARE(m_card->Timer1->interval(), 7000);
 
-    m_form->ComboBox1->setCurrentIndex(2);   // unchanged
+    Ui(*m_form).ComboBox1()->setCurrentIndex(2);   // unchanged
     engine.CardTick();
     QCOMPARE(m_card->Label1->text(), QStringLiteral("Dog"));
     m_card->Timer1->stop();
@@ -979,13 +562,13 @@ void TestSettingsWindow::orderResetOnlyByUser()
 {
     CardEngine &engine = m_card->Engine();
     engine.SetCurrentIndex(5);
-    m_form->ComboBox3->setCurrentIndex(2);   // in code: the settings file, a language switch
+    Ui(*m_form).ComboBox3()->setCurrentIndex(2);   // in code: the settings file, a language switch
     m_form->LangEn();
     m_card->Timer1->stop();
     QCOMPARE(engine.CurrentIndex(), 5);
 
-    QTest::keyClick(m_form->ComboBox3, Qt::Key_Up);   // the user picks "Random"
-    QCOMPARE(m_form->ComboBox3->currentIndex(), 1);
+    QTest::keyClick(Ui(*m_form).ComboBox3(), Qt::Key_Up);   // the user picks "Random"
+    QCOMPARE(Ui(*m_form).ComboBox3()->currentIndex(), 1);
     QCOMPARE(engine.CurrentIndex(), 0);
 }
 

@@ -3,6 +3,8 @@
 // restored. The heap must not grow once every kind of step has been through a warm-up.
 #include "FontSpec.h"
 #include "PDJButton.h"
+#include "SettingsControls.h"
+#include "Trainer.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "WordListFile.h"
@@ -51,16 +53,17 @@ const Variant Variants[] = {
     {3, 3, 1, 2, 0, 3, 650, 300, 48, 1, 12, 2, 0xC0DCC0u, 0xFF000008u, false},
 };
 
-void Apply(TForm1 &form1, const Variant &variant)
+void Apply(Trainer &trainer, const Variant &variant)
 {
-    form1.TrackBar1->setValue(variant.termSeconds);
-    form1.TrackBar2->setValue(variant.translSeconds);
-    form1.ComboBox1->setCurrentIndex(variant.firstCase);
-    form1.ComboBox2->setCurrentIndex(variant.secondCase);
-    form1.ComboBox3->setCurrentIndex(variant.order);
-    form1.ComboBox4->setCurrentIndex(variant.layout);
-    form1.TrackBar3->setValue(variant.width);
-    form1.TrackBar4->setValue(variant.height);
+    TForm1 &form1 = trainer.SettingsWindow();
+    Ui(form1).TrackBar1()->setValue(variant.termSeconds);
+    Ui(form1).TrackBar2()->setValue(variant.translSeconds);
+    Ui(form1).ComboBox1()->setCurrentIndex(variant.firstCase);
+    Ui(form1).ComboBox2()->setCurrentIndex(variant.secondCase);
+    Ui(form1).ComboBox3()->setCurrentIndex(variant.order);
+    Ui(form1).ComboBox4()->setCurrentIndex(variant.layout);
+    Ui(form1).TrackBar3()->setValue(variant.width);
+    Ui(form1).TrackBar4()->setValue(variant.height);
     FontSpec term = form1.TermFont();
     term.PointSize = variant.termSize;
     term.StyleBits = quint8(variant.termStyle);
@@ -71,7 +74,7 @@ void Apply(TForm1 &form1, const Variant &variant)
     transl.StyleBits = quint8(variant.translStyle);
     transl.Color = variant.captionColor;
     form1.SetTranslFont(transl);
-    form1.Card()->SetCardColor(variant.cardColor);
+    trainer.Card().SetCardColor(variant.cardColor);
     if (variant.english)
         form1.LangEn();
     else
@@ -120,19 +123,20 @@ void SoakTest::initTestCase()
 void SoakTest::heapStaysFlatOverManyTicks()
 {
     TForm1::SetProgramDirOverride(m_dir.path());
-    auto form1 = std::make_unique<TForm1>();
-    auto card = std::make_unique<TForm2>(*form1);
+    auto trainer = std::make_unique<Trainer>();
+    TForm1 *form1 = &trainer->SettingsWindow();
+    TForm2 *card = &trainer->Card();
     card->Timer1->stop();
     card->show();
     form1->show();
-    QVERIFY(QTest::qWaitForWindowExposed(card.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(card));
 
     qint64 warmHeap = 0;
     QElapsedTimer clock;
     clock.start();
     for (int tick = 0; tick < TotalTicks; ++tick) {
         if (tick % TicksPerVariant == 0)
-            Apply(*form1, Variants[(tick / TicksPerVariant) % std::size(Variants)]);
+            Apply(*trainer, Variants[(tick / TicksPerVariant) % std::size(Variants)]);
         // The buttons, now and then, and a Hide (with its saves) and a Restore.
         switch (tick % 997) {
         case 100:
@@ -177,8 +181,7 @@ void SoakTest::heapStaysFlatOverManyTicks()
     QVERIFY(!form1->WordsPending());
 
     card->Timer1->stop();
-    card.reset();
-    form1.reset();
+    trainer.reset();
     TForm1::SetProgramDirOverride(QString());
 }
 

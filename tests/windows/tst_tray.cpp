@@ -3,7 +3,9 @@
 
 #include "Dialogs.h"
 #include "ErrorBox.h"
+#include "SettingsControls.h"
 #include "TrayHost.h"
+#include "Trainer.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -37,8 +39,9 @@ private:
     QTemporaryDir m_config;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TrayHost> m_host;
-    std::unique_ptr<TForm1> m_form;
-    std::unique_ptr<TForm2> m_card;
+    std::unique_ptr<Trainer> m_trainer;
+    TForm1 *m_form = nullptr;
+    TForm2 *m_card = nullptr;
 };
 
 void TestTray::initTestCase()
@@ -60,17 +63,19 @@ void TestTray::init()
 
 void TestTray::Create()
 {
-    m_form = std::make_unique<TForm1>();
-    m_card = std::make_unique<TForm2>(*m_form);
+    m_trainer = std::make_unique<Trainer>();
+    m_form = &m_trainer->SettingsWindow();
+    m_card = &m_trainer->Card();
     m_card->Timer1->stop();
     m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
 }
 
 void TestTray::cleanup()
 {
-    m_card.reset();
-    m_form.reset();
+    m_trainer.reset();
+    m_form = nullptr;
+    m_card = nullptr;
     TrayHost::SetInstance(nullptr);
     m_host.reset();
     TForm1::SetProgramDirOverride(QString());
@@ -79,7 +84,7 @@ void TestTray::cleanup()
 void TestTray::withoutTrayHideMinimisesUntilAHostComes()
 {
     Create();
-    QVERIFY(!m_form->TrayIcon);   // not made: Qt would settle its protocol without a host
+    QVERIFY(!Ui(*m_form).TrayIcon());   // not made: Qt would settle its protocol without a host
     m_form->HideItemClick();
     QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("kmnt.ini"))));
     QVERIFY(m_form->isVisible());
@@ -94,13 +99,13 @@ void TestTray::withoutTrayHideMinimisesUntilAHostComes()
     QVERIFY(Minimised());
 
     m_host->SetState(TrayHostState{false, false, true});
-    QVERIFY(m_form->TrayIcon);
-    QVERIFY(m_form->TrayIcon->isVisible());
+    QVERIFY(Ui(*m_form).TrayIcon());
+    QVERIFY(Ui(*m_form).TrayIcon()->isVisible());
     QCOMPARE(m_host->IconProtocol(), TrayHost::Protocol::XEmbed);
     QVERIFY(!m_form->isVisible());   // into the tray
     QVERIFY(!Minimised());
 
-    emit m_form->TrayIcon->activated(QSystemTrayIcon::Trigger);
+    emit Ui(*m_form).TrayIcon()->activated(QSystemTrayIcon::Trigger);
     QVERIFY(m_form->isVisible());
     QVERIFY(!Minimised());
 }
@@ -109,7 +114,7 @@ void TestTray::trayThatGoesGivesTheWindowBack()
 {
     m_host->SetState(TrayHostState{true, true, false});
     Create();
-    QVERIFY(m_form->TrayIcon);
+    QVERIFY(Ui(*m_form).TrayIcon());
     m_form->HideItemClick();
     QVERIFY(!m_form->isVisible());
 

@@ -1,5 +1,5 @@
 // The stamp a save compares with the word list file on disk.
-#include "Unit1WordFile.h"
+#include "WordFileStamp.h"
 
 #include <QtTest>
 

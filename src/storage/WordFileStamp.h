@@ -42,10 +42,3 @@ private:
     qint64 m_size = 0;
     QByteArray m_hash;
 };
-
-// The whole file. Throws AppError "Cannot open file \"<path>\". <reason>" or "Failed
-// to Load Stream", as reading a word list file does.
-QByteArray ReadWholeFile(const QString &path);
-
-// Replaces the file atomically. Throws AppError "Cannot create file \"<path>\". <reason>".
-void WriteWholeFile(const QString &path, const QByteArray &bytes);

@@ -1,6 +1,4 @@
-#include "Unit1WordFile.h"
-
-#include "WordListFile.h"
+#include "WordFileStamp.h"
 
 #include <xxhash.h>
 
@@ -52,14 +50,4 @@ WordFileStamp WordFileStamp::Builder::Stamp() const
 bool WordFileStamp::operator==(const WordFileStamp &other) const
 {
     return m_exists == other.m_exists && m_size == other.m_size && m_hash == other.m_hash;
-}
-
-QByteArray ReadWholeFile(const QString &path)
-{
-    return ReadFileBytes(path);
-}
-
-void WriteWholeFile(const QString &path, const QByteArray &bytes)
-{
-    WriteFileBytes(path, bytes);
 }

@@ -1,0 +1,238 @@
+#include "Trainer.h"
+
+#include "ErrorBox.h"
+#include "IniFile.h"
+#include "Unit1.h"
+#include "Unit2.h"
+
+#include <QDateTime>
+#include <QTimer>
+
+namespace {
+
+using K = SettingKey;
+
+// The order in which the load applies the stored values: several of them run handlers
+// of the settings window (the size bars resize the card, the language refills the lists).
+constexpr SettingKey LoadOrder[] = {
+    K::TermSeconds, K::TranslSeconds, K::CardWidth, K::CardHeight,
+    K::FirstCase, K::SecondCase, K::Order, K::Layout,
+    K::TermFontColor, K::TermFontSize, K::TermFontCharSet, K::TermFontStyle,
+    K::TranslFontColor, K::TranslFontSize, K::TranslFontCharSet, K::TranslFontStyle,
+    K::Position, K::Language,
+    K::DragX, K::DragY, K::CardTop, K::CardLeft,
+    K::CardColor, K::BorderColor,
+    K::AutoStart, K::LockScreenSaver,
+};
+static_assert(std::size(LoadOrder) == SettingKeyCount, "the load applies every key once");
+
+} // namespace
+
+Trainer::Trainer()
+    : m_engine(*this)
+{
+    m_form1 = std::make_unique<TForm1>(*this);
+    m_card = std::make_unique<TForm2>(m_engine);
+    LoadSettings();
+}
+
+Trainer::~Trainer() = default;
+
+void Trainer::Show()
+{
+    m_card->show();
+    m_form1->show();
+}
+
+void Trainer::LoadSettings()
+{
+    m_engine.Restart(quint32(QDateTime::currentMSecsSinceEpoch()));
+
+    const IniFile ini(m_form1->IniReadPath());
+    // A file that could not be read holds no settings we know of: start as without one
+    // (the next save keeps it aside first).
+    if (!ini.Exists() || ini.ReadFailed())
+        return;
+
+    // A failing side effect (the autostart entry, for one) ends the load where it
+    // stands; the card is created all the same.
+    RunReportingErrors([&] { ApplyStoredSettings(ini); });
+}
+
+void Trainer::ApplyStoredSettings(const IniFile &ini)
+{
+    for (const SettingKey key : LoadOrder) {
+        const qint32 value = ReadSetting(ini, key);
+        if (!m_form1->ApplyStoredValue(key, value))
+            ApplyCardSetting(key, value);
+    }
+}
+
+void Trainer::ApplyCardSetting(SettingKey key, qint32 value)
+{
+    TForm2 &card = *m_card;
+    switch (key) {
+    case K::Position: {
+        // Stored one past the position; wraps like the 32-bit value it is.
+        qint32 position = qint32(quint32(value) - 1u);
+        if (position == -1)
+            position = 0;
+        m_engine.SetCurrentIndex(position);
+        break;
+    }
+    case K::DragX:
+        card.DragX = value;
+        break;
+    case K::DragY:
+        card.DragY = value;
+        break;
+    case K::CardTop:
+        card.move(card.x(), value);
+        break;
+    case K::CardLeft:
+        card.move(value, card.y());
+        break;
+    case K::CardColor:
+        card.SetCardColor(quint32(value));
+        break;
+    case K::BorderColor:
+        card.SetBorderColor(quint32(value));
+        break;
+    default:
+        Q_ASSERT_X(false, "Trainer", "a setting that neither window holds");
+        break;
+    }
+}
+
+qint32 Trainer::CardSetting(SettingKey key) const
+{
+    const TForm2 &card = *m_card;
+    switch (key) {
+    case K::CardColor:
+        return qint32(card.CardColor());
+    case K::BorderColor:
+        return qint32(card.BorderColor());
+    case K::CardTop:
+        return card.y();
+    case K::CardLeft:
+        return card.x();
+    case K::DragX:
+        return card.DragX;
+    case K::DragY:
+        return card.DragY;
+    case K::Position:
+        return m_engine.CurrentIndex();
+    default:
+        Q_ASSERT_X(false, "Trainer", "a setting that neither window holds");
+        return KeyInfo(key).defaultValue;
+    }
+}
+
+CycleSettings Trainer::Settings() const
+{
+    return m_form1->CycleValues();
+}
+
+int Trainer::WordCount() const
+{
+    return m_form1->Words().Count();
+}
+
+QString Trainer::WordLine(int index) const
+{
+    return m_form1->Words().Line(index);
+}
+
+void Trainer::LoadWordsIfPending()
+{
+    if (m_form1->WordsPending())
+        m_form1->FirstLoad();
+}
+
+void Trainer::Form1Hide()
+{
+    m_form1->HideItemClick();
+}
+
+void Trainer::Hide()
+{
+    Form1Hide();
+}
+
+void Trainer::RaiseTopmost()
+{
+    m_card->RaiseTopmost();
+}
+
+void Trainer::StopTimer()
+{
+    m_card->Timer1->stop();
+}
+
+void Trainer::SetTimerInterval(int ms)
+{
+    m_card->Timer1->setInterval(ms);
+}
+
+void Trainer::StartTimer()
+{
+    m_card->Timer1->start();
+}
+
+void Trainer::ShowCaption(const QString &text, FontRole role)
+{
+    m_card->ShowCaption(text, role == FontRole::Term ? m_form1->TermFont() : m_form1->TranslFont());
+}
+
+void Trainer::ShowPaused(bool paused)
+{
+    m_card->ShowPaused(paused);
+}
+
+quint32 Trainer::CardColor(CardColorRole role) const
+{
+    switch (role) {
+    case CardColorRole::Background:
+        return m_card->CardColor();
+    case CardColorRole::Border:
+        return m_card->BorderColor();
+    case CardColorRole::Caption:
+        break;
+    }
+    return m_card->CaptionColor();
+}
+
+void Trainer::SetCardColor(CardColorRole role, quint32 color)
+{
+    switch (role) {
+    case CardColorRole::Background:
+        m_card->SetCardColor(color);
+        break;
+    case CardColorRole::Border:
+        m_card->SetBorderColor(color);
+        break;
+    case CardColorRole::Caption:
+        m_card->SetCaptionColor(color);
+        break;
+    }
+}
+
+void Trainer::SetCardWidth(int width)
+{
+    m_card->SetCardWidth(width);
+}
+
+void Trainer::SetCardHeight(int height)
+{
+    m_card->SetCardHeight(height);
+}
+
+void Trainer::ResetPosition()
+{
+    m_engine.ResetPosition();
+}
+
+void Trainer::RestartCardTimer()
+{
+    m_card->Timer1->start();
+}

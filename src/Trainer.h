@@ -1,0 +1,65 @@
+#pragma once
+
+#include "CardControl.h"
+#include "CardEngine.h"
+#include "CardHost.h"
+
+#include <memory>
+
+class IniFile;
+class TForm1;
+class TForm2;
+
+// Creates the engine and the two windows and connects them: the engine's questions go
+// to the window that holds the answer (each setting lives in its control, nobody keeps
+// a copy), and the settings window reaches the card and the engine only through here.
+// Neither window knows the other.
+class Trainer : public CardHost, public CardControl
+{
+public:
+    // FormCreate's order: the settings window, then the card, whose creation ends with
+    // loading the settings file into both. The caller shows them (Show).
+    Trainer();
+    ~Trainer() override;
+
+    TForm1 &SettingsWindow() { return *m_form1; }
+    TForm2 &Card() { return *m_card; }
+    CardEngine &Engine() { return m_engine; }
+    void Show();   // the card, then the settings window
+
+    // The first tick's Hide of the settings window (the engine's Hide).
+    void Form1Hide();
+
+    // CardHost
+    CycleSettings Settings() const override;
+    int WordCount() const override;
+    QString WordLine(int index) const override;
+    void LoadWordsIfPending() override;
+    void Hide() override;
+    void RaiseTopmost() override;
+    void StopTimer() override;
+    void SetTimerInterval(int ms) override;
+    void StartTimer() override;
+    void ShowCaption(const QString &text, FontRole role) override;
+    void ShowPaused(bool paused) override;
+
+    // CardControl
+    quint32 CardColor(CardColorRole role) const override;
+    void SetCardColor(CardColorRole role, quint32 color) override;
+    void SetCardWidth(int width) override;
+    void SetCardHeight(int height) override;
+    void ResetPosition() override;
+    void RestartCardTimer() override;
+    qint32 CardSetting(SettingKey key) const override;
+
+private:
+    // The end of the card's creation: reads the settings file into both windows and
+    // the engine.
+    void LoadSettings();
+    void ApplyStoredSettings(const IniFile &ini);
+    void ApplyCardSetting(SettingKey key, qint32 value);
+
+    CardEngine m_engine;
+    std::unique_ptr<TForm1> m_form1;
+    std::unique_ptr<TForm2> m_card;   // goes first: its timer drives the engine
+};
