@@ -140,7 +140,8 @@ private:
 
 QString Dialogs::OpenFileFilter()
 {
-    return QStringLiteral("Rich Text Format (*.rtf);;Text files (*.txt)");
+    return QStringLiteral("Rich Text Format (*.rtf);;Text files (*.txt);;"
+                          "Anki deck (*.apkg *.colpkg);;Spreadsheet (*.csv *.tsv)");
 }
 
 std::optional<QString> Dialogs::ChooseOpenFile(QWidget *parent, const QString &folder,

@@ -27,7 +27,9 @@ public:
     // A notice with the information icon and OK, titled with the application's title.
     static void Inform(QWidget *parent, const QString &text);
 
-    static QString OpenFileFilter();   // "Rich Text Format (*.rtf);;Text files (*.txt)"
+    // "Rich Text Format (*.rtf);;Text files (*.txt)", then the flash-card decks and
+    // spreadsheets the word list file can also be read from.
+    static QString OpenFileFilter();
 
     // Test hooks: the next answer of each kind (std::nullopt = cancel). Queuing any
     // answer makes every chooser scripted from then on.

@@ -382,6 +382,12 @@ void TestSettingsWindow::openThroughChooser_data()
                       "dog#\\'f1\\'ee\\'e1\\'e0\\'ea\\'e0\\par\r\n}\r\n");
     QTest::newRow("text in windows-1251")
         << "list.txt" << QByteArray("chat#\xEA\xEE\xF8\xEA\xE0\r\ndog#\xF1\xEE\xE1\xE0\xEA\xE0\r\n");
+    QTest::newRow("spreadsheet, semicolons")
+        << "list.csv" << QByteArray("chat;\"\xD0\xBA\xD0\xBE\xD1\x88\xD0\xBA\xD0\xB0\"\r\n"
+                                    "dog;\xD1\x81\xD0\xBE\xD0\xB1\xD0\xB0\xD0\xBA\xD0\xB0\r\n");
+    QTest::newRow("tab-separated, as exported with its header")
+        << "list.txt" << QByteArray("#separator:tab\n#html:true\nchat\t<b>\xD0\xBA\xD0\xBE\xD1\x88\xD0\xBA\xD0\xB0</b>\n"
+                                    "dog\t\xD1\x81\xD0\xBE\xD0\xB1\xD0\xB0\xD0\xBA\xD0\xB0\n");
 }
 
 void TestSettingsWindow::openThroughChooser()

@@ -150,7 +150,8 @@ void TestSettingsDialogs::openFile()
         auto *dialog = qobject_cast<QFileDialog *>(widget);
         QVERIFY(dialog);
         QCOMPARE(dialog->nameFilters(),
-                 (QStringList{"Rich Text Format (*.rtf)", "Text files (*.txt)"}));
+                 (QStringList{"Rich Text Format (*.rtf)", "Text files (*.txt)",
+                              "Anki deck (*.apkg *.colpkg)", "Spreadsheet (*.csv *.tsv)"}));
         QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
         QCOMPARE(dialog->directory().absolutePath(), QDir(dir.path()).absolutePath());
         QVERIFY(dialog->isSizeGripEnabled());
