@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
@@ -237,6 +238,21 @@ constexpr int kStepsPerCall = 1000;
                               .arg(QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(code))));
 }
 
+// What a byte of a field's UTF-8 asks of the check below: nothing, a look at the next
+// byte (a blank), or cleaning (markup, references, cloze and sound brackets, control
+// characters, and the lead bytes of U+00A0 and of U+2028 and U+2029).
+enum : unsigned char { kPlainByte, kBlankByte, kMarkupByte };
+
+constexpr std::array<unsigned char, 256> kByteKinds = [] {
+    std::array<unsigned char, 256> kinds{};
+    for (int c = 0; c < 0x20; ++c)
+        kinds[size_t(c)] = kMarkupByte;
+    for (const unsigned char c : {'<', '&', '[', '{', '}', ':', '\xC2', '\xE2'})
+        kinds[c] = kMarkupByte;
+    kinds[' '] = kBlankByte;
+    return kinds;
+}();
+
 // Whether a field's UTF-8 needs no cleaning: no markup, no line break or other
 // control character, no blank at an end or two in a row, no no-break or line separator.
 bool IsPlainField(const char *bytes, qsizetype size)
@@ -244,23 +260,40 @@ bool IsPlainField(const char *bytes, qsizetype size)
     if (size > 0 && (bytes[0] == ' ' || bytes[size - 1] == ' '))
         return false;
     for (qsizetype i = 0; i < size; ++i) {
-        const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        switch (c) {
-        case '<': case '&': case '[': case '{': case '}': case ':':
+        const unsigned char kind = kByteKinds[static_cast<unsigned char>(bytes[i])];
+        // A blank is never the last byte here, so the next one is in the field.
+        if (kind != kPlainByte && (kind == kMarkupByte || bytes[i + 1] == ' '))
             return false;
-        case ' ':
-            if (bytes[i + 1] == ' ')
-                return false;
-            break;
-        case 0xC2: // U+00A0
-        case 0xE2: // U+2028, U+2029 among others
-            return false;
-        default:
-            if (c < 0x20)
-                return false;
-        }
     }
     return true;
+}
+
+// A plain field (as above) of ASCII and two-byte sequences from U+00C0 on (Latin,
+// Greek, Cyrillic and the like) decoded into `into` as it is checked; the end of what
+// was written, or null when the field holds anything else, for the general path.
+QChar *DecodeSimpleField(const char *bytes, qsizetype size, QChar *into)
+{
+    if (size > 0 && (bytes[0] == ' ' || bytes[size - 1] == ' '))
+        return nullptr;
+    const auto *at = reinterpret_cast<const unsigned char *>(bytes);
+    const auto *const end = at + size;
+    while (at < end) {
+        const unsigned char c = *at;
+        if (c < 0x80) {
+            const unsigned char kind = kByteKinds[c];
+            if (kind != kPlainByte && (kind == kMarkupByte || at[1] == ' '))
+                return nullptr;
+            *into++ = QLatin1Char(char(c));
+            ++at;
+            continue;
+        }
+        // Lead bytes C3 to DF and a continuation byte: never overlong, never a separator.
+        if (c < 0xC3 || c > 0xDF || end - at < 2 || (at[1] & 0xC0) != 0x80)
+            return nullptr;
+        *into++ = QChar(char16_t(((c & 0x1F) << 6) | (at[1] & 0x3F)));
+        at += 2;
+    }
+    return into;
 }
 
 // The notes' lines, as a list or as one text with '\n' between them (what the editor
@@ -274,22 +307,28 @@ public:
     // "term#translation", or the term alone when the translation is empty.
     void Add(const char *term, qsizetype termSize, const char *translation, qsizetype translationSize)
     {
-        if (IsPlainField(term, termSize) && IsPlainField(translation, translationSize)) {
-            QString &out = Start();
-            const qsizetype at = out.size();
-            // UTF-16 never needs more units than UTF-8 has bytes.
-            out.resize(at + termSize + 1 + translationSize);
-            QChar *const begin = out.data();
-            QChar *end = m_utf8.appendToBuffer(begin + at, QByteArrayView(term, termSize));
+        QString &out = Start();
+        const qsizetype at = out.size();
+        // UTF-16 never needs more units than UTF-8 has bytes.
+        out.resize(at + termSize + 1 + translationSize);
+        QChar *end = DecodeSimpleField(term, termSize, out.data() + at);
+        if (end && translationSize > 0) {
+            *end++ = QLatin1Char('#');
+            end = DecodeSimpleField(translation, translationSize, end);
+        }
+        if (!end && IsPlainField(term, termSize) && IsPlainField(translation, translationSize)) {
+            end = m_utf8.appendToBuffer(out.data() + at, QByteArrayView(term, termSize));
             if (translationSize > 0) {
                 *end++ = QLatin1Char('#');
                 end = m_utf8.appendToBuffer(end, QByteArrayView(translation, translationSize));
             }
-            out.truncate(end - begin);
+        }
+        if (end) {
+            out.truncate(end - out.constData());
             Finish();
             return;
         }
-        QString &out = Start();
+        out.truncate(at);
         out += CleanNoteField(QString::fromUtf8(term, termSize));
         const QString cleanTranslation = CleanNoteField(QString::fromUtf8(translation, translationSize));
         if (!cleanTranslation.isEmpty()) {
