@@ -10,10 +10,13 @@
 #include <zip.h>
 #include <zstd.h>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <limits>
 #include <cstring>
 #include <memory>
@@ -50,6 +53,37 @@ struct StatementCloser
     void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
 };
 
+// Memory for the unpacked collection. Where it is fresh it is asked for in large
+// pages: taking tens of megabytes a small page at a time costs several times as long
+// as unpacking into them. It comes from and goes back to the ordinary heap, so memory
+// already in use is taken as it is and what it frees serves the allocations after it.
+class Region
+{
+public:
+    explicit Region(qint64 size) : m_size(size)
+    {
+        m_data = static_cast<char *>(std::malloc(size_t(std::max<qint64>(size, 1))));
+        if (!m_data)
+            throw std::bad_alloc();
+        constexpr quintptr kLargePage = 2 * 1024 * 1024;
+        const quintptr start = (reinterpret_cast<quintptr>(m_data) + kLargePage - 1) & ~(kLargePage - 1);
+        const quintptr end = (reinterpret_cast<quintptr>(m_data) + quintptr(size)) & ~(kLargePage - 1);
+        // Only a hint: where large pages are off the memory is ordinary.
+        if (end > start)
+            ::madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+    }
+    ~Region() { std::free(m_data); }
+    Region(const Region &) = delete;
+    Region &operator=(const Region &) = delete;
+
+    char *Data() const { return m_data; }
+    qint64 Size() const { return m_size; }
+
+private:
+    char *m_data = nullptr;
+    qint64 m_size = 0;
+};
+
 QString MegabytesOf(qint64 bytes)
 {
     return QString::number((bytes + 1024 * 1024 - 1) / (1024 * 1024));
@@ -82,13 +116,24 @@ qint64 ReadMember(zip_file_t *file, char *into, qint64 count)
     return got;
 }
 
-// A member stored or deflated: the database's bytes themselves.
-QByteArray ReadPlainMember(zip_file_t *file, qint64 claimedSize)
+// The collection's bytes: in a region of their own when their size is known before
+// unpacking, else in the array they were gathered in.
+struct CollectionBytes
 {
-    QByteArray data(claimedSize, Qt::Uninitialized);
+    std::unique_ptr<Region> region;
+    QByteArray array;
+
+    char *Data() { return region ? region->Data() : array.data(); }
+    qint64 Size() const { return region ? region->Size() : array.size(); }
+};
+
+// A member stored or deflated: the database's bytes themselves.
+std::unique_ptr<Region> ReadPlainMember(zip_file_t *file, qint64 claimedSize)
+{
+    auto data = std::make_unique<Region>(claimedSize);
     qint64 size = 0;
     while (size < claimedSize) {
-        const qint64 got = ReadMember(file, data.data() + size, claimedSize - size);
+        const qint64 got = ReadMember(file, data->Data() + size, claimedSize - size);
         if (got == 0)
             break;
         size += got;
@@ -115,23 +160,24 @@ void Grow(QByteArray &output, qint64 used, qint64 limit)
 // bytes are read whole (the package's size bounds them); a frame that states its
 // size is unpacked in one go straight into its place, which is several times faster
 // than a stream; any other in a stream.
-QByteArray ReadZstdMember(zip_file_t *file, qint64 compressedSize, qint64 limit)
+CollectionBytes ReadZstdMember(zip_file_t *file, qint64 compressedSize, qint64 limit)
 {
-    const QByteArray input = ReadPlainMember(file, compressedSize);
-    const unsigned long long stated = ZSTD_getFrameContentSize(input.constData(), size_t(input.size()));
+    const std::unique_ptr<Region> compressed = ReadPlainMember(file, compressedSize);
+    const QByteArrayView input(compressed->Data(), compressed->Size());
+    const unsigned long long stated = ZSTD_getFrameContentSize(input.data(), size_t(input.size()));
     if (stated == ZSTD_CONTENTSIZE_ERROR)
         Damaged(QStringLiteral("the compressed collection is not in Zstandard form"));
     if (stated != ZSTD_CONTENTSIZE_UNKNOWN && stated > static_cast<unsigned long long>(limit))
         TooLarge(limit);
     if (stated != ZSTD_CONTENTSIZE_UNKNOWN
-        && ZSTD_findFrameCompressedSize(input.constData(), size_t(input.size())) == size_t(input.size())) {
-        QByteArray output(qsizetype(stated), Qt::Uninitialized);
-        const size_t size = ZSTD_decompress(output.data(), size_t(output.size()), input.constData(), size_t(input.size()));
+        && ZSTD_findFrameCompressedSize(input.data(), size_t(input.size())) == size_t(input.size())) {
+        auto output = std::make_unique<Region>(qint64(stated));
+        const size_t size = ZSTD_decompress(output->Data(), size_t(stated), input.data(), size_t(input.size()));
         if (ZSTD_isError(size))
             Damaged(QString::fromLatin1(ZSTD_getErrorName(size)));
         if (size != stated)
             Damaged(QStringLiteral("the compressed collection is shorter than it says"));
-        return output;
+        return {std::move(output), {}};
     }
 
     const std::unique_ptr<ZSTD_DStream, ZstdCloser> stream(ZSTD_createDStream());
@@ -139,7 +185,7 @@ QByteArray ReadZstdMember(zip_file_t *file, qint64 compressedSize, qint64 limit)
         throw std::bad_alloc();
     QByteArray output;
     qint64 outSize = 0;
-    ZSTD_inBuffer in{input.constData(), size_t(input.size()), 0};
+    ZSTD_inBuffer in{input.data(), size_t(input.size()), 0};
     size_t pending = 1;
     // Until the input is used up and the decoder holds nothing back.
     while (in.pos < in.size || pending != 0) {
@@ -158,7 +204,7 @@ QByteArray ReadZstdMember(zip_file_t *file, qint64 compressedSize, qint64 limit)
     if (pending != 0 || in.pos < in.size)
         Damaged(QStringLiteral("the compressed collection ends early"));
     output.truncate(outSize);
-    return output;
+    return {nullptr, std::move(output)};
 }
 
 int CompareUnicase(void *, int lengthA, const void *a, int lengthB, const void *b)
@@ -192,6 +238,21 @@ constexpr int kStepsPerCall = 1000;
                               .arg(QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(code))));
 }
 
+// What a byte of a field's UTF-8 asks of the check below: nothing, a look at the next
+// byte (a blank), or cleaning (markup, references, cloze and sound brackets, control
+// characters, and the lead bytes of U+00A0 and of U+2028 and U+2029).
+enum : unsigned char { kPlainByte, kBlankByte, kMarkupByte };
+
+constexpr std::array<unsigned char, 256> kByteKinds = [] {
+    std::array<unsigned char, 256> kinds{};
+    for (int c = 0; c < 0x20; ++c)
+        kinds[size_t(c)] = kMarkupByte;
+    for (const unsigned char c : {'<', '&', '[', '{', '}', ':', '\xC2', '\xE2'})
+        kinds[c] = kMarkupByte;
+    kinds[' '] = kBlankByte;
+    return kinds;
+}();
+
 // Whether a field's UTF-8 needs no cleaning: no markup, no line break or other
 // control character, no blank at an end or two in a row, no no-break or line separator.
 bool IsPlainField(const char *bytes, qsizetype size)
@@ -199,23 +260,40 @@ bool IsPlainField(const char *bytes, qsizetype size)
     if (size > 0 && (bytes[0] == ' ' || bytes[size - 1] == ' '))
         return false;
     for (qsizetype i = 0; i < size; ++i) {
-        const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        switch (c) {
-        case '<': case '&': case '[': case '{': case '}': case ':':
+        const unsigned char kind = kByteKinds[static_cast<unsigned char>(bytes[i])];
+        // A blank is never the last byte here, so the next one is in the field.
+        if (kind != kPlainByte && (kind == kMarkupByte || bytes[i + 1] == ' '))
             return false;
-        case ' ':
-            if (bytes[i + 1] == ' ')
-                return false;
-            break;
-        case 0xC2: // U+00A0
-        case 0xE2: // U+2028, U+2029 among others
-            return false;
-        default:
-            if (c < 0x20)
-                return false;
-        }
     }
     return true;
+}
+
+// A plain field (as above) of ASCII and two-byte sequences from U+00C0 on (Latin,
+// Greek, Cyrillic and the like) decoded into `into` as it is checked; the end of what
+// was written, or null when the field holds anything else, for the general path.
+QChar *DecodeSimpleField(const char *bytes, qsizetype size, QChar *into)
+{
+    if (size > 0 && (bytes[0] == ' ' || bytes[size - 1] == ' '))
+        return nullptr;
+    const auto *at = reinterpret_cast<const unsigned char *>(bytes);
+    const auto *const end = at + size;
+    while (at < end) {
+        const unsigned char c = *at;
+        if (c < 0x80) {
+            const unsigned char kind = kByteKinds[c];
+            if (kind != kPlainByte && (kind == kMarkupByte || at[1] == ' '))
+                return nullptr;
+            *into++ = QLatin1Char(char(c));
+            ++at;
+            continue;
+        }
+        // Lead bytes C3 to DF and a continuation byte: never overlong, never a separator.
+        if (c < 0xC3 || c > 0xDF || end - at < 2 || (at[1] & 0xC0) != 0x80)
+            return nullptr;
+        *into++ = QChar(char16_t(((c & 0x1F) << 6) | (at[1] & 0x3F)));
+        at += 2;
+    }
+    return into;
 }
 
 // The notes' lines, as a list or as one text with '\n' between them (what the editor
@@ -229,22 +307,28 @@ public:
     // "term#translation", or the term alone when the translation is empty.
     void Add(const char *term, qsizetype termSize, const char *translation, qsizetype translationSize)
     {
-        if (IsPlainField(term, termSize) && IsPlainField(translation, translationSize)) {
-            QString &out = Start();
-            const qsizetype at = out.size();
-            // UTF-16 never needs more units than UTF-8 has bytes.
-            out.resize(at + termSize + 1 + translationSize);
-            QChar *const begin = out.data();
-            QChar *end = m_utf8.appendToBuffer(begin + at, QByteArrayView(term, termSize));
+        QString &out = Start();
+        const qsizetype at = out.size();
+        // UTF-16 never needs more units than UTF-8 has bytes.
+        out.resize(at + termSize + 1 + translationSize);
+        QChar *end = DecodeSimpleField(term, termSize, out.data() + at);
+        if (end && translationSize > 0) {
+            *end++ = QLatin1Char('#');
+            end = DecodeSimpleField(translation, translationSize, end);
+        }
+        if (!end && IsPlainField(term, termSize) && IsPlainField(translation, translationSize)) {
+            end = m_utf8.appendToBuffer(out.data() + at, QByteArrayView(term, termSize));
             if (translationSize > 0) {
                 *end++ = QLatin1Char('#');
                 end = m_utf8.appendToBuffer(end, QByteArrayView(translation, translationSize));
             }
-            out.truncate(end - begin);
+        }
+        if (end) {
+            out.truncate(end - out.constData());
             Finish();
             return;
         }
-        QString &out = Start();
+        out.truncate(at);
         out += CleanNoteField(QString::fromUtf8(term, termSize));
         const QString cleanTranslation = CleanNoteField(QString::fromUtf8(translation, translationSize));
         if (!cleanTranslation.isEmpty()) {
@@ -284,10 +368,10 @@ private:
     QStringDecoder m_utf8{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
 };
 
-void ReadCollection(QByteArray database, LineWriter &out);
+// `database` is read in place and left as it is.
+void ReadCollection(char *database, qint64 size, LineWriter &out);
 
-// The collection's bytes, unpacked from the package.
-QByteArray UnpackCollection(QFile &file);
+CollectionBytes UnpackCollection(QFile &file);
 
 } // namespace
 
@@ -300,7 +384,8 @@ QStringList ReadAnkiPackage(QFile &file)
 {
     QStringList lines;
     LineWriter out(lines);
-    ReadCollection(UnpackCollection(file), out);
+    CollectionBytes database = UnpackCollection(file);
+    ReadCollection(database.Data(), database.Size(), out);
     return lines;
 }
 
@@ -308,7 +393,8 @@ QString ReadAnkiPackageText(QFile &file)
 {
     QString text;
     LineWriter out(text);
-    ReadCollection(UnpackCollection(file), out);
+    CollectionBytes database = UnpackCollection(file);
+    ReadCollection(database.Data(), database.Size(), out);
     return text;
 }
 
@@ -316,13 +402,13 @@ QStringList ReadAnkiCollection(QByteArray database)
 {
     QStringList lines;
     LineWriter out(lines);
-    ReadCollection(std::move(database), out);
+    ReadCollection(database.data(), database.size(), out);
     return lines;
 }
 
 namespace {
 
-QByteArray UnpackCollection(QFile &file)
+CollectionBytes UnpackCollection(QFile &file)
 {
     const qint64 limit = AnkiUnpackLimit(file.size());
     const int fd = ::dup(file.handle());
@@ -368,15 +454,15 @@ QByteArray UnpackCollection(QFile &file)
     const std::unique_ptr<zip_file_t, ZipFileCloser> member(zip_fopen_index(archive.get(), zip_uint64_t(index), 0));
     if (!member)
         Damaged(QString::fromLocal8Bit(zip_strerror(archive.get())));
-    QByteArray database = zstd ? ReadZstdMember(member.get(), qint64(stat.size), limit)
-                               : ReadPlainMember(member.get(), qint64(stat.size));
-    return database;
+    if (zstd)
+        return ReadZstdMember(member.get(), qint64(stat.size), limit);
+    return {ReadPlainMember(member.get(), qint64(stat.size)), {}};
 }
 
-void ReadCollection(QByteArray database, LineWriter &out)
+void ReadCollection(char *database, qint64 size, LineWriter &out)
 {
     static const char kMagic[] = "SQLite format 3";
-    if (database.size() < 512 || std::memcmp(database.constData(), kMagic, sizeof kMagic) != 0)
+    if (size < 512 || std::memcmp(database, kMagic, sizeof kMagic) != 0)
         throw FileFormatError(QStringLiteral("Its collection is no SQLite database"));
 
     sqlite3 *rawDb = nullptr;
@@ -390,15 +476,15 @@ void ReadCollection(QByteArray database, LineWriter &out)
     sqlite3_db_config(rawDb, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     // No value read from it can be longer than the database unless something made it up.
     sqlite3_limit(rawDb, SQLITE_LIMIT_LENGTH,
-                  int(std::min<qint64>(std::numeric_limits<int>::max(), database.size() + 1024 * 1024)));
+                  int(std::min<qint64>(std::numeric_limits<int>::max(), size + 1024 * 1024)));
     // The schema's indexes on names use this collation; it must exist for the schema to load.
     sqlite3_create_collation(rawDb, "unicase", SQLITE_UTF8, nullptr, CompareUnicase);
-    StepBudget budget{(database.size() * 200 + 10'000'000) / kStepsPerCall};
+    StepBudget budget{(size * 200 + 10'000'000) / kStepsPerCall};
     sqlite3_progress_handler(rawDb, kStepsPerCall, SpendSteps, &budget);
 
     // SQLite reads the bytes where they are; `database` outlives the connection.
-    const int loaded = sqlite3_deserialize(rawDb, "main", reinterpret_cast<unsigned char *>(database.data()),
-                                           database.size(), database.size(), SQLITE_DESERIALIZE_READONLY);
+    const int loaded = sqlite3_deserialize(rawDb, "main", reinterpret_cast<unsigned char *>(database),
+                                           size, size, SQLITE_DESERIALIZE_READONLY);
     if (loaded != SQLITE_OK)
         CollectionError(rawDb, loaded);
 
@@ -427,7 +513,7 @@ void ReadCollection(QByteArray database, LineWriter &out)
     }
 
     // SQLite reads the pages where they lie instead of copying each into its cache.
-    const QByteArray mmap = "PRAGMA mmap_size = " + QByteArray::number(database.size());
+    const QByteArray mmap = "PRAGMA mmap_size = " + QByteArray::number(size);
     sqlite3_exec(rawDb, mmap.constData(), nullptr, nullptr, nullptr);
 
     const auto notes = prepare("SELECT flds FROM notes ORDER BY id");

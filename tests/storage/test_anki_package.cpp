@@ -1,6 +1,7 @@
 #include "AnkiDeckBuilder.h"
 #include "AnkiPackage.h"
 #include "AppError.h"
+#include "NoteFieldText.h"
 #include "TempFolderTest.h"
 #include "WordListFile.h"
 
@@ -184,6 +185,33 @@ TEST_F(AnkiPackageTest, DamagedPackagesAreErrors)
         EXPECT_TRUE(error.startsWith("Cannot open file \"" + path + "\". " + c.reason)) << c.name << ": " << error.toStdString();
         EXPECT_LT(timer.elapsed(), 5000) << c.name;
     }
+}
+
+// Plain fields are decoded without the cleaner; at every edge of what counts as plain
+// (blanks, separators, byte sequences of each length) a field reads as the cleaner
+// makes it, as term and as translation.
+TEST_F(AnkiPackageTest, FieldsReadAsTheCleanerMakesThem)
+{
+    const QStringList fields = {
+        "слово", "café à la carte", "ÀÿĀ ßø", "Ωμέγα", "a b", "a  b", " lead", "trail ", "a\tb", "a:b",
+        QString::fromUtf8("no\u00A0break"), QString::fromUtf8("\u0080\u00BF"), QString::fromUtf8("\u00C0"),
+        QString::fromUtf8("日本語"), QString::fromUtf8("a\u2028b"), QString::fromUtf8("\U0001F600 smile"),
+        "x&amp;y", "", " ",
+    };
+    std::vector<Note> notes;
+    QStringList expected;
+    qint64 id = 1700000000000;
+    for (const QString &field : fields) {
+        const QString clean = CleanNoteField(field);
+        notes.push_back({id++, {field, "перевод"}});
+        expected.append(clean + "#перевод");
+        notes.push_back({id++, {"слово", field}});
+        expected.append(clean.isEmpty() ? QStringLiteral("слово") : "слово#" + clean);
+    }
+    const QString path = PathOf("fields.apkg");
+    AnkiDeck::WriteLatestPackage(path, notes);
+    EXPECT_EQ(ReadWordFile(path), expected);
+    EXPECT_EQ(ReadWordFileText(path), expected.join('\n'));
 }
 
 TEST_F(AnkiPackageTest, UnpackLimitFollowsThePackage)
