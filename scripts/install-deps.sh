@@ -14,7 +14,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   # headless rig for the windows and the end-to-end tests
   xvfb xauth openbox trayer xdotool x11-utils x11-xserver-utils imagemagick
-  dbus dbus-x11 python3 python3-dbus python3-gi
+  dbus dbus-x11 systemd python3 python3-dbus python3-gi
   # private mount namespaces and fewer capabilities (unshare, nsenter, setpriv, mount)
   util-linux mount
   # real tray hosts of today's desktops (StatusNotifierItem), for the end-to-end tests
