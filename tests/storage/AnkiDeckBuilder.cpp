@@ -79,6 +79,17 @@ void Exec(sqlite3 *db, const char *sql)
     Check(db, sqlite3_exec(db, sql, nullptr, nullptr, nullptr));
 }
 
+// The in-memory database's bytes, as its file would hold them.
+QByteArray SerializeAndClose(sqlite3 *db)
+{
+    sqlite3_int64 size = 0;
+    unsigned char *bytes = sqlite3_serialize(db, "main", &size, 0);
+    QByteArray database(reinterpret_cast<const char *>(bytes), qsizetype(size));
+    sqlite3_free(bytes);
+    sqlite3_close(db);
+    return database;
+}
+
 } // namespace
 
 QByteArray Collection(const std::vector<Note> &notes, Schema schema)
@@ -135,12 +146,15 @@ QByteArray Collection(const std::vector<Note> &notes, Schema schema)
     sqlite3_finalize(note);
     sqlite3_finalize(card);
     Exec(db, "COMMIT");
-    sqlite3_int64 size = 0;
-    unsigned char *bytes = sqlite3_serialize(db, "main", &size, 0);
-    QByteArray database(reinterpret_cast<const char *>(bytes), qsizetype(size));
-    sqlite3_free(bytes);
-    sqlite3_close(db);
-    return database;
+    return SerializeAndClose(db);
+}
+
+QByteArray DatabaseOf(const char *sql)
+{
+    sqlite3 *db = nullptr;
+    Check(db, sqlite3_open(":memory:", &db));
+    Exec(db, sql);
+    return SerializeAndClose(db);
 }
 
 QByteArray ZstdCompress(const QByteArray &bytes)

@@ -25,6 +25,9 @@ enum class Schema {
 // The collection database's bytes.
 QByteArray Collection(const std::vector<Note> &notes, Schema schema);
 
+// The bytes of a database made by running `sql` in an empty one.
+QByteArray DatabaseOf(const char *sql);
+
 QByteArray ZstdCompress(const QByteArray &bytes);
 
 struct Member

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "AppError.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 // A fresh temporary folder per test, with plain byte helpers that bypass the code
 // under test.
@@ -28,6 +32,17 @@ protected:
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
         return file.readAll();
+    }
+
+    // The words of the error the action raises; "no error" when it raises none.
+    static QString ErrorOf(const std::function<void()> &action)
+    {
+        try {
+            action();
+        } catch (const AppError &error) {
+            return error.Message();
+        }
+        return "no error";
     }
 
     QTemporaryDir m_dir;

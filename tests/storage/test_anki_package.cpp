@@ -8,8 +8,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 
-#include <sqlite3.h>
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -32,16 +30,6 @@ const QStringList kLines = {"cat#кошка кот", "Paris is in France", "dog#
 class AnkiPackageTest : public TempFolderTest
 {
 protected:
-    static QString ErrorOf(const std::function<void()> &action)
-    {
-        try {
-            action();
-        } catch (const AppError &error) {
-            return error.Message();
-        }
-        return "no error";
-    }
-
     QString Read(const QString &path) const { return ReadWordFileText(path); }
 };
 
@@ -95,22 +83,10 @@ QByteArray WithBytes(QByteArray bytes, qsizetype at, const QByteArray &replaceme
     return bytes;
 }
 
-QByteArray DatabaseOf(const char *sql)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open(":memory:", &db);
-    sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-    sqlite3_int64 size = 0;
-    unsigned char *bytes = sqlite3_serialize(db, "main", &size, 0);
-    QByteArray database(reinterpret_cast<const char *>(bytes), qsizetype(size));
-    sqlite3_free(bytes);
-    sqlite3_close(db);
-    return database;
-}
-
 // Damaged and hostile packages: each is a clear error naming the file, quickly.
 TEST_F(AnkiPackageTest, DamagedPackagesAreErrors)
 {
+    using AnkiDeck::DatabaseOf;
     using AnkiDeck::Member;
     using AnkiDeck::Schema;
     const QByteArray collection = AnkiDeck::Collection(kNotes, Schema::Legacy);

@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 namespace {
 
 struct ReadCase
@@ -80,19 +78,7 @@ TEST(DelimitedText, WritesTwoColumnsQuotedWhereNeeded)
               QString("cat,кошка\r\nsolo,\r\n,\r\na,b#c\r\ntab\there,x\r\n\"say \"\"hi\"\"\",ok\r\n\"1,5\",one\r\n").toUtf8());
 }
 
-class DelimitedFileTest : public TempFolderTest
-{
-protected:
-    static QString ErrorOf(const std::function<void()> &action)
-    {
-        try {
-            action();
-        } catch (const AppError &error) {
-            return error.Message();
-        }
-        return "no error";
-    }
-};
+using DelimitedFileTest = TempFolderTest;
 
 // A list saved as RTF, converted to TSV and CSV and read back gives the same lines.
 TEST_F(DelimitedFileTest, RoundTripThroughTsvAndCsv)

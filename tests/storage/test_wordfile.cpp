@@ -21,16 +21,6 @@ namespace {
 class WordFileTest : public TempFolderTest
 {
 protected:
-    static QString ErrorOf(const std::function<void()> &action)
-    {
-        try {
-            action();
-        } catch (const AppError &error) {
-            return error.Message();
-        }
-        return "no error";
-    }
-
     // What the program shows after loading the file into its editor.
     static QStringList CountedLines(const QStringList &lines)
     {

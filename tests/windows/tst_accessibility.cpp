@@ -1,11 +1,13 @@
 // Both windows to a screen reader and a keyboard user: every control's accessible name
 // in both languages, the labels' buddies, and the info page's links reached with Tab
 // and opened with Enter or Space.
+#include "BothWindows.h"
 #include "Dialogs.h"
 #include "SettingsControls.h"
 #include "Trainer.h"
 #include "Unit1.h"
 #include "Unit2.h"
+#include "UrlRecorder.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -17,22 +19,11 @@
 #include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <memory>
 #include <utility>
 
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls.append(url); }
-};
-
-class TestAccessibility : public QObject
+class TestAccessibility : public QObject, private BothWindows
 {
     Q_OBJECT
 
@@ -53,11 +44,6 @@ private:
     QWidget *Control(const QString &name) const;
     static QString NameOf(QWidget *widget);
     QList<QWidget *> Controls() const;
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<Trainer> m_trainer;
-    TForm1 *m_form = nullptr;
-    TForm2 *m_card = nullptr;
 };
 
 void TestAccessibility::initTestCase()
@@ -68,23 +54,13 @@ void TestAccessibility::initTestCase()
 
 void TestAccessibility::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    TForm1::SetProgramDirOverride(m_dir->path());
-    m_trainer = std::make_unique<Trainer>();
-    m_form = &m_trainer->SettingsWindow();
-    m_card = &m_trainer->Card();
-    m_card->Timer1->stop();
+    QVERIFY(OpenWindows());
     m_trainer->ShowCaption(QStringLiteral("кошка"), FontRole::Transl);
 }
 
 void TestAccessibility::cleanup()
 {
-    m_trainer.reset();
-    m_form = nullptr;
-    m_card = nullptr;
-    TForm1::SetProgramDirOverride(QString());
-    m_dir.reset();
+    CloseWindows();
 }
 
 // "Card.<name>" is a control of the card, any other name one of the settings window.

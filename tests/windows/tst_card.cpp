@@ -118,13 +118,8 @@ private:
 
 void CardWindowTest::initTestCase()
 {
-    InstallTray();
     QVERIFY(m_home.isValid());
-    qputenv("HOME", m_home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toLocal8Bit());
-    // No desktop to switch the screen saver of.
-    qunsetenv("DISPLAY");
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    InstallTrayInHome(m_home);
     SetErrorBoxSink([this](const QString &message) { m_errors << message; });
 }
 

@@ -1,6 +1,8 @@
 // Qt's own texts in the settings window's choosers and question follow the interface
 // language: Russian at start and after LangRu, English after LangEn.
+#include "BothWindows.h"
 #include "Dialogs.h"
+#include "ModalDialog.h"
 #include "Trainer.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -13,11 +15,9 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
-#include <memory>
 
 namespace {
 enum class Switch { None, ToEnglish, ToEnglishAndBack };
@@ -33,7 +33,7 @@ QStringList LabelTexts(QWidget *dialog)
 
 Q_DECLARE_METATYPE(Switch)
 
-class TestDialogTexts : public QObject
+class TestDialogTexts : public QObject, private BothWindows
 {
     Q_OBJECT
 
@@ -52,13 +52,9 @@ private slots:
 private:
     void AddLanguageRows();
     void Apply(Switch change);
-    void WhenModal(std::function<void(QWidget *)> action);
+    void WhenModal(std::function<void(QWidget *)> action) { ::WhenModal(this, m_sawDialog, std::move(action)); }
 
     bool m_sawDialog = false;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<Trainer> m_trainer;
-    TForm1 *m_form = nullptr;
-    TForm2 *m_card = nullptr;
 };
 
 void TestDialogTexts::initTestCase()
@@ -68,22 +64,12 @@ void TestDialogTexts::initTestCase()
 
 void TestDialogTexts::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    TForm1::SetProgramDirOverride(m_dir->path());
-    m_trainer = std::make_unique<Trainer>();
-    m_form = &m_trainer->SettingsWindow();
-    m_card = &m_trainer->Card();
-    m_card->Timer1->stop();
+    QVERIFY(OpenWindows());
 }
 
 void TestDialogTexts::cleanup()
 {
-    m_trainer.reset();
-    m_form = nullptr;
-    m_card = nullptr;
-    TForm1::SetProgramDirOverride(QString());
-    m_dir.reset();
+    CloseWindows();
     // The window took its translator with it.
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Yes"));
 }
@@ -104,26 +90,6 @@ void TestDialogTexts::Apply(Switch change)
     if (change == Switch::ToEnglishAndBack)
         m_form->LangRu();
     m_card->Timer1->stop();
-}
-
-void TestDialogTexts::WhenModal(std::function<void(QWidget *)> action)
-{
-    m_sawDialog = false;
-    auto *poll = new QTimer(this);
-    poll->setInterval(20);
-    connect(poll, &QTimer::timeout, this, [this, poll, action] {
-        QWidget *dialog = QApplication::activeModalWidget();
-        if (!dialog)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        m_sawDialog = true;
-        action(dialog);
-        // A failed check returns early with the dialog still up: close it so the test ends.
-        if (dialog->isVisible())
-            dialog->close();
-    });
-    poll->start();
 }
 
 void TestDialogTexts::question_data()

@@ -3,6 +3,7 @@
 // that dialog alone and leave an empty chooser.
 #include "Dialogs.h"
 #include "FontSpec.h"
+#include "ModalDialog.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -10,7 +11,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -78,20 +78,7 @@ void TestFontChooserKeys::keys()
 
     bool sawDialog = false;
     QString expectedFace;
-    auto *poll = new QTimer(this);
-    poll->setInterval(20);
-    connect(poll, &QTimer::timeout, this, [&, poll] {
-        QWidget *dialog = QApplication::activeModalWidget();
-        if (!dialog)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        sawDialog = true;
-        auto closeIfLeft = qScopeGuard([dialog] {
-            if (dialog->isVisible())
-                dialog->close();
-        });
-
+    WhenModal(this, sawDialog, [&](QWidget *dialog) {
         auto *fonts = dialog->findChild<QFontDialog *>();
         QVERIFY(fonts);
         QListView *families = ListHolding(fonts, QStringLiteral("DejaVu Sans"));
@@ -122,7 +109,6 @@ void TestFontChooserKeys::keys()
         // The whole chooser ends at once; it is never left up without its font dialog.
         QVERIFY2(!dialog->isVisible(), fonts->isVisible() ? "still up" : "left up and blank");
     });
-    poll->start();
 
     const std::optional<FontSpec> result = Dialogs::ChooseFont(nullptr, start);
     QVERIFY(sawDialog);

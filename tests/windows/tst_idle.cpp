@@ -79,12 +79,8 @@ private:
 
 void IdleTest::initTestCase()
 {
-    InstallTray();
     QVERIFY(m_home.isValid());
-    qputenv("HOME", m_home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toLocal8Bit());
-    qunsetenv("DISPLAY");
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    InstallTrayInHome(m_home);
 }
 
 // Started as the program starts: both windows shown, the card's timer running; the

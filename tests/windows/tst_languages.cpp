@@ -1,5 +1,6 @@
 // The settings window's two languages: every text, the list selections across a
 // switch, the card timer's restart, and that every text fits its control.
+#include "BothWindows.h"
 #include "Dialogs.h"
 #include "PDJButton.h"
 #include "SettingsControls.h"
@@ -20,12 +21,10 @@
 #include <QSlider>
 #include <QStyle>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <memory>
 
-class TestLanguages : public QObject
+class TestLanguages : public QObject, private BothWindows
 {
     Q_OBJECT
 
@@ -47,11 +46,6 @@ private slots:
 
 private:
     QString TextOf(const QString &name) const;
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<Trainer> m_trainer;
-    TForm1 *m_form = nullptr;
-    TForm2 *m_card = nullptr;
 };
 
 void TestLanguages::initTestCase()
@@ -62,22 +56,12 @@ void TestLanguages::initTestCase()
 
 void TestLanguages::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    TForm1::SetProgramDirOverride(m_dir->path());
-    m_trainer = std::make_unique<Trainer>();
-    m_form = &m_trainer->SettingsWindow();
-    m_card = &m_trainer->Card();
-    m_card->Timer1->stop();
+    QVERIFY(OpenWindows());
 }
 
 void TestLanguages::cleanup()
 {
-    m_trainer.reset();
-    m_form = nullptr;
-    m_card = nullptr;
-    TForm1::SetProgramDirOverride(QString());
-    m_dir.reset();
+    CloseWindows();
 }
 
 // The text a user sees on the named control; a list reads as its items joined by '|'.

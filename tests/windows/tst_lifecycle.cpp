@@ -48,6 +48,7 @@ private:
     QString FilePath(const QString &name) const { return m_dir->filePath(name); }
     static void Write(const QString &path, const QByteArray &bytes);
     static QByteArray Read(const QString &path);
+    void OpenUnreadable(QString &message);
 
     QTemporaryDir m_config;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -112,6 +113,20 @@ QByteArray TestLifecycle::Read(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Open picks "other.rtf", a folder in a file's place that cannot be read; the error it
+// must raise leaves its words in `message`.
+void TestLifecycle::OpenUnreadable(QString &message)
+{
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("other.rtf")));
+    Dialogs::SetNextOpenFile(FilePath(QStringLiteral("other.rtf")));
+    try {
+        m_form->Button2Click();
+        QFAIL("no error");
+    } catch (const AppError &error) {
+        message = error.Message();
+    }
+}
+
 namespace {
 const QByteArray StoredList = "{\\rtf1 cat#\\u1082?\\u1086?\\u1096?\\u1082?\\u1072?\\par dog#dog\\par}";
 } // namespace
@@ -134,20 +149,16 @@ void TestLifecycle::failedOpenKeepsStoredListAside()
     QCOMPARE(m_form->Words().Count(), 2);
 
     // A file that cannot be read (a folder in its place): the editor is left empty.
-    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("other.rtf")));
-    Dialogs::SetNextOpenFile(FilePath(QStringLiteral("other.rtf")));
-    try {
-        m_form->Button2Click();
-        QFAIL("no error");
-    } catch (const AppError &error) {
-        const QString other = QDir::toNativeSeparators(FilePath(QStringLiteral("other.rtf")));
-        QVERIFY2(error.Message().startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(other)),
-                 qPrintable(error.Message()));
-        // Told once, here.
-        QVERIFY2(error.Message().endsWith(QStringLiteral(
-                     ". The word list kwords.rtf will be kept as kwords.rtf.bak before the next save.")),
-                 qPrintable(error.Message()));
-    }
+    QString message;
+    OpenUnreadable(message);
+    if (QTest::currentTestFailed())
+        return;
+    const QString other = QDir::toNativeSeparators(FilePath(QStringLiteral("other.rtf")));
+    QVERIFY2(message.startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(other)), qPrintable(message));
+    // Told once, here.
+    QVERIFY2(message.endsWith(QStringLiteral(
+                 ". The word list kwords.rtf will be kept as kwords.rtf.bak before the next save.")),
+             qPrintable(message));
     QVERIFY(m_form->Words().Empty());
 
     SaveWordsBy(*m_form, SaveBy(saveBy));
@@ -177,14 +188,11 @@ void TestLifecycle::clearedListSavesWithoutCopy()
 
     // A failed Open without a stored list has nothing to keep and says nothing of it.
     QVERIFY(QFile::remove(FilePath(QStringLiteral("kwords.rtf"))));
-    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("other.rtf")));
-    Dialogs::SetNextOpenFile(FilePath(QStringLiteral("other.rtf")));
-    try {
-        m_form->Button2Click();
-        QFAIL("no error");
-    } catch (const AppError &error) {
-        QVERIFY2(!error.Message().contains(QStringLiteral("kwords.rtf.bak")), qPrintable(error.Message()));
-    }
+    QString message;
+    OpenUnreadable(message);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(!message.contains(QStringLiteral("kwords.rtf.bak")), qPrintable(message));
     m_form->Button1Click();
     QVERIFY(!QFile::exists(FilePath(QStringLiteral("kwords.rtf.bak"))));
 }

@@ -11,6 +11,7 @@
 #include "Trainer.h"
 #include "Unit1.h"
 #include "Unit2.h"
+#include "UrlRecorder.h"
 #include "WordListFile.h"
 
 #include <QCheckBox>
@@ -35,15 +36,6 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
-
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls.append(url); }
-};
 
 class TestSettingsWindow : public SettingsWindowFixture
 {

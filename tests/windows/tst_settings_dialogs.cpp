@@ -1,6 +1,7 @@
 // The real choosers behind the Dialogs seam, answered by a timer the way a user would.
 #include "Dialogs.h"
 #include "FontSpec.h"
+#include "ModalDialog.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -30,7 +31,7 @@ private slots:
     void question();
 
 private:
-    // Runs the action on the dialog once it is up.
+    // Runs the action on the dialog once it is up; every chooser blocks the whole program.
     void WhenModal(std::function<void(QWidget *)> action);
     bool m_sawDialog = false;
 };
@@ -42,23 +43,10 @@ void TestSettingsDialogs::initTestCase()
 
 void TestSettingsDialogs::WhenModal(std::function<void(QWidget *)> action)
 {
-    m_sawDialog = false;
-    auto *poll = new QTimer(this);
-    poll->setInterval(20);
-    connect(poll, &QTimer::timeout, this, [this, poll, action] {
-        QWidget *dialog = QApplication::activeModalWidget();
-        if (!dialog)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        m_sawDialog = true;
+    ::WhenModal(this, m_sawDialog, [action](QWidget *dialog) {
         action(dialog);
-        // A failed check returns early with the dialog still up: close it so the test ends.
-        if (dialog->isVisible())
-            dialog->close();
         QCOMPARE(dialog->windowModality(), Qt::ApplicationModal);
     });
-    poll->start();
 }
 
 void TestSettingsDialogs::font_data()
