@@ -8,12 +8,12 @@ PACKAGES=(
   # build
   build-essential cmake pkg-config ninja-build
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libxkbcommon-dev
-  libxcb1-dev libxcb-xfixes0-dev libx11-dev libxss-dev libuchardet-dev libxxhash-dev
+  libxcb1-dev libxcb-xfixes0-dev libxcb-sync-dev libx11-dev libxss-dev libuchardet-dev libxxhash-dev
   libzip-dev libzstd-dev libsqlite3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   # headless rig for the windows and the end-to-end tests
-  xvfb xauth openbox trayer xdotool x11-utils x11-xserver-utils imagemagick
+  xvfb xauth openbox trayer xdotool wmctrl x11-utils x11-xserver-utils imagemagick
   dbus dbus-x11 systemd python3 python3-dbus python3-gi
   # private mount namespaces and fewer capabilities (unshare, nsenter, setpriv, mount)
   util-linux mount

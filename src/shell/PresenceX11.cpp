@@ -1,0 +1,241 @@
+#include "PresenceX11.h"
+
+#include "WindowSystem.h"
+
+#include <QGuiApplication>
+#include <QSocketNotifier>
+#include <QWindow>
+
+#include <xcb/sync.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+template <typename Reply>
+using XReply = std::unique_ptr<Reply, decltype(&std::free)>;
+
+template <typename Reply>
+XReply<Reply> Own(Reply *reply)
+{
+    return XReply<Reply>(reply, &std::free);
+}
+
+int64_t FromX(xcb_sync_int64_t value)
+{
+    return int64_t(uint64_t(uint32_t(value.hi)) << 32 | value.lo);
+}
+
+} // namespace
+
+PresenceX11::PresenceX11() = default;
+
+PresenceX11::~PresenceX11()
+{
+    delete m_notifier;   // before the socket it reads goes
+    if (m_x)
+        xcb_disconnect(m_x);
+}
+
+bool PresenceX11::Connect()
+{
+    if (m_x)
+        return true;
+    if (m_unusable || !WindowSystem::IsX11()) {
+        m_unusable = true;
+        return false;
+    }
+    int screenNumber = 0;
+    m_x = xcb_connect(nullptr, &screenNumber);
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_x));
+    for (int i = 0; i < screenNumber && screens.rem; ++i)
+        xcb_screen_next(&screens);
+    if (xcb_connection_has_error(m_x) || !screens.rem) {
+        xcb_disconnect(m_x);
+        m_x = nullptr;
+        m_unusable = true;
+        return false;
+    }
+    m_root = screens.data->root;
+    m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_x), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &PresenceX11::ReadXEvents);
+    return true;
+}
+
+uint32_t PresenceX11::Atom(const char *name)
+{
+    auto reply = Own(xcb_intern_atom_reply(m_x, xcb_intern_atom(m_x, 0, uint16_t(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : uint32_t(XCB_ATOM_NONE);
+}
+
+// ---- No input for a while ----
+
+bool PresenceX11::FindIdleCounter()
+{
+    if (m_idleCounter)
+        return true;
+    const xcb_query_extension_reply_t *sync = xcb_get_extension_data(m_x, &xcb_sync_id);
+    if (!sync || !sync->present)
+        return false;
+    auto version = Own(xcb_sync_initialize_reply(m_x, xcb_sync_initialize(m_x, 3, 1), nullptr));
+    auto counters = Own(xcb_sync_list_system_counters_reply(m_x, xcb_sync_list_system_counters(m_x), nullptr));
+    if (!version || !counters)
+        return false;
+    for (auto it = xcb_sync_list_system_counters_counters_iterator(counters.get()); it.rem;
+         xcb_sync_systemcounter_next(&it)) {
+        const char *name = xcb_sync_systemcounter_name(it.data);
+        const int length = xcb_sync_systemcounter_name_length(it.data);
+        if (length == 8 && std::memcmp(name, "IDLETIME", 8) == 0) {
+            m_idleCounter = it.data->counter;
+            m_syncEvent = sync->first_event + XCB_SYNC_ALARM_NOTIFY;
+            return true;
+        }
+    }
+    return false;
+}
+
+void PresenceX11::SetAlarm(uint32_t &alarm, int testType, int64_t value)
+{
+    // Transitions, not comparisons: the alarm stays armed and fires at every crossing.
+    const uint32_t mask = XCB_SYNC_CA_COUNTER | XCB_SYNC_CA_VALUE_TYPE | XCB_SYNC_CA_VALUE
+        | XCB_SYNC_CA_TEST_TYPE | XCB_SYNC_CA_DELTA | XCB_SYNC_CA_EVENTS;
+    const uint32_t values[] = {m_idleCounter, XCB_SYNC_VALUETYPE_ABSOLUTE, uint32_t(uint64_t(value) >> 32),
+                               uint32_t(value), uint32_t(testType), 0, 0, 1};
+    if (alarm) {
+        xcb_sync_change_alarm(m_x, alarm, mask, values);
+    } else {
+        alarm = xcb_generate_id(m_x);
+        xcb_sync_create_alarm(m_x, alarm, mask, values);
+    }
+}
+
+void PresenceX11::WatchIdle(std::chrono::milliseconds after)
+{
+    const int64_t ms = after.count();
+    if (ms == m_idleAfter || (ms > 0 && (!Connect() || !FindIdleCounter())))
+        return;
+    m_idleAfter = ms;
+    if (ms == 0) {
+        for (uint32_t *alarm : {&m_idleAlarm, &m_inputAlarm}) {
+            if (*alarm)
+                xcb_sync_destroy_alarm(m_x, *alarm);
+            *alarm = 0;
+        }
+        xcb_flush(m_x);
+        return;
+    }
+    // Input sets the counter back to zero, which crosses the second alarm's value
+    // downwards only when the first one's had been reached.
+    SetAlarm(m_idleAlarm, XCB_SYNC_TESTTYPE_POSITIVE_TRANSITION, ms);
+    SetAlarm(m_inputAlarm, XCB_SYNC_TESTTYPE_NEGATIVE_TRANSITION, ms - 1);
+    // A transition already behind us fires nothing: look at the counter once.
+    auto idle = Own(xcb_sync_query_counter_reply(m_x, xcb_sync_query_counter(m_x, m_idleCounter), nullptr));
+    if (idle && FromX(idle->counter_value) >= ms)
+        emit IdleChanged(true);
+    ReadXEvents();
+}
+
+// ---- The active window full screen ----
+
+void PresenceX11::SelectProperties(uint32_t window, bool on)
+{
+    // Unchecked: a window that has gone answers with an error event, read and dropped.
+    const uint32_t mask = on ? XCB_EVENT_MASK_PROPERTY_CHANGE : XCB_EVENT_MASK_NO_EVENT;
+    xcb_change_window_attributes(m_x, window, XCB_CW_EVENT_MASK, &mask);
+}
+
+void PresenceX11::WatchFullScreen(bool on)
+{
+    if (on == m_watchFullScreen || (on && !Connect()))
+        return;
+    m_watchFullScreen = on;
+    if (on && !m_activeWindowAtom) {
+        m_activeWindowAtom = Atom("_NET_ACTIVE_WINDOW");
+        m_stateAtom = Atom("_NET_WM_STATE");
+        m_fullScreenAtom = Atom("_NET_WM_STATE_FULLSCREEN");
+    }
+    SelectProperties(m_root, on);
+    if (on) {
+        FollowActiveWindow();
+    } else {
+        if (m_activeWindow)
+            SelectProperties(m_activeWindow, false);
+        m_activeWindow = 0;
+    }
+    xcb_flush(m_x);
+    ReadXEvents();
+}
+
+void PresenceX11::FollowActiveWindow()
+{
+    auto reply = Own(xcb_get_property_reply(
+        m_x, xcb_get_property(m_x, 0, m_root, m_activeWindowAtom, XCB_ATOM_WINDOW, 0, 1), nullptr));
+    uint32_t active = 0;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) >= 4)
+        active = *static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));
+    if (IsOwnWindow(active))
+        active = 0;
+    if (active != m_activeWindow) {
+        if (m_activeWindow)
+            SelectProperties(m_activeWindow, false);
+        m_activeWindow = active;
+        // Selected before its state is read, so that no change falls in between.
+        if (active)
+            SelectProperties(active, true);
+    }
+    ReportFullScreen();
+}
+
+void PresenceX11::ReportFullScreen()
+{
+    bool fullScreen = false;
+    if (m_activeWindow) {
+        auto reply = Own(xcb_get_property_reply(
+            m_x, xcb_get_property(m_x, 0, m_activeWindow, m_stateAtom, XCB_ATOM_ATOM, 0, 64), nullptr));
+        if (reply && reply->format == 32) {
+            const auto *atoms = static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));
+            const int count = xcb_get_property_value_length(reply.get()) / 4;
+            fullScreen = std::find(atoms, atoms + count, m_fullScreenAtom) != atoms + count;
+        }
+    }
+    emit FullScreenChanged(fullScreen);
+}
+
+bool PresenceX11::IsOwnWindow(uint32_t window) const
+{
+    if (!window || !qGuiApp)
+        return false;
+    const QWindowList windows = QGuiApplication::allWindows();
+    return std::any_of(windows.cbegin(), windows.cend(),
+                       [window](const QWindow *w) { return w->handle() && w->winId() == window; });
+}
+
+void PresenceX11::ReadXEvents()
+{
+    while (xcb_generic_event_t *event = xcb_poll_for_event(m_x)) {
+        auto owned = Own(event);
+        const int type = event->response_type & 0x7f;
+        if (type == XCB_PROPERTY_NOTIFY && m_watchFullScreen) {
+            const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+            if (notify->window == m_root && notify->atom == m_activeWindowAtom)
+                FollowActiveWindow();
+            else if (notify->window == m_activeWindow && m_activeWindow && notify->atom == m_stateAtom)
+                ReportFullScreen();
+        } else if (type == m_syncEvent && m_idleAfter > 0) {
+            const auto *notify = reinterpret_cast<const xcb_sync_alarm_notify_event_t *>(event);
+            // An alarm moved since it fired has its old value in the event.
+            const int64_t value = FromX(notify->alarm_value);
+            if (notify->state == XCB_SYNC_ALARMSTATE_DESTROYED)
+                continue;
+            if (notify->alarm == m_idleAlarm && value == m_idleAfter)
+                emit IdleChanged(true);
+            else if (notify->alarm == m_inputAlarm && value == m_idleAfter - 1)
+                emit IdleChanged(false);
+        }
+    }
+    if (xcb_connection_has_error(m_x))
+        m_notifier->setEnabled(false);
+}
