@@ -84,15 +84,23 @@ bool PresenceX11::FindIdleCounter()
     auto counters = Own(xcb_sync_list_system_counters_reply(m_x, xcb_sync_list_system_counters(m_x), nullptr));
     if (!version || !counters)
         return false;
-    for (auto it = xcb_sync_list_system_counters_counters_iterator(counters.get()); it.rem;
-         xcb_sync_systemcounter_next(&it)) {
-        const char *name = xcb_sync_systemcounter_name(it.data);
-        const int length = xcb_sync_systemcounter_name_length(it.data);
-        if (length == 8 && std::memcmp(name, "IDLETIME", 8) == 0) {
-            m_idleCounter = it.data->counter;
+    // Read by hand: libxcb's iterator over this list finds the entries at the wrong places
+    // (seen with libxcb 1.15); each is a counter, its resolution, a name and padding.
+    const auto *data = reinterpret_cast<const uint8_t *>(counters.get() + 1);
+    const uint8_t *const dataEnd = reinterpret_cast<const uint8_t *>(counters.get()) + 32 + 4 * counters->length;
+    for (uint32_t i = 0; i < counters->counters_len && data + 14 <= dataEnd; ++i) {
+        uint32_t counter = 0;
+        uint16_t length = 0;
+        std::memcpy(&counter, data, 4);
+        std::memcpy(&length, data + 12, 2);
+        if (data + 14 + length > dataEnd)
+            break;
+        if (length == 8 && std::memcmp(data + 14, "IDLETIME", 8) == 0) {
+            m_idleCounter = counter;
             m_syncEvent = sync->first_event + XCB_SYNC_ALARM_NOTIFY;
             return true;
         }
+        data += (14 + length + 3) & ~3u;
     }
     return false;
 }

@@ -1,6 +1,7 @@
 """A stand-in for the desktop's screen saver service: owns org.freedesktop.ScreenSaver
 on the session bus and writes every request to a log (JSON lines). Like the real
-services it drops the inhibitions of a client that leaves the bus."""
+services it drops the inhibitions of a client that leaves the bus, and SetActive
+switches it on or off with an ActiveChanged signal."""
 
 import json
 import sys
@@ -21,6 +22,7 @@ class ScreenSaver(dbus.service.Object):
         self.next_cookie = 1
         self.held = {}      # cookie -> sender
         self.watches = {}   # sender -> watch
+        self.active = False
 
     def write(self, **event):
         self.log.write(json.dumps(event) + "\n")
@@ -43,6 +45,21 @@ class ScreenSaver(dbus.service.Object):
         cookie = int(cookie)
         known = self.held.pop(cookie, None) is not None
         self.write(call="UnInhibit", cookie=cookie, sender=str(sender), known=known)
+
+    @dbus.service.method(INTERFACE, in_signature="", out_signature="b")
+    def GetActive(self):
+        return dbus.Boolean(self.active)
+
+    @dbus.service.method(INTERFACE, in_signature="b", out_signature="b")
+    def SetActive(self, active):
+        if bool(active) != self.active:
+            self.active = bool(active)
+            self.ActiveChanged(self.active)
+        return dbus.Boolean(True)
+
+    @dbus.service.signal(INTERFACE, signature="b")
+    def ActiveChanged(self, active):
+        self.write(call="ActiveChanged", active=bool(active))
 
     def owner_changed(self, sender, owner):
         if owner:
