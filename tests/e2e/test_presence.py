@@ -3,6 +3,7 @@ on a private bus: no input for the away time (the X server's idle counter), the 
 saver's ActiveChanged, the login session's LockedHint, and the active window full
 screen (openbox). The monitor runs alone in a small probe program."""
 
+import json
 import os
 import queue
 import subprocess
@@ -182,6 +183,32 @@ class PresenceTest(rig.DesktopTestCase):
         set_locked(False)
         self.wait_presence(by_id, "Present")
         self.wait_presence(by_alias, "Present")
+
+    def test_wayland_idle_from_the_compositor(self):
+        monitor = subprocess.Popen([rig.PYTHON, os.path.join(rig.HERE, "fake_idle_monitor.py")],
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=self.desktop.env)
+        self.addCleanup(lambda: (monitor.terminate(), monitor.wait(5), monitor.stdout.close()))
+        self.assertEqual(monitor.stdout.readline().strip(), b"ready")
+
+        def set_idle(idle):
+            self.desktop.tool(["dbus-send", "--session", "--print-reply", "--dest=org.gnome.Mutter.IdleMonitor",
+                               "/org/gnome/Mutter/IdleMonitor/Core", "org.example.FakeIdleMonitor.SetIdle",
+                               "boolean:" + ("true" if idle else "false")])
+
+        probe = self.probe(1500, 0, 0, {"WAYLAND_DISPLAY": "wayland-test"})
+        # The default five minutes, replaced (the removal may come before or after the new watch).
+        calls = [json.loads(monitor.stdout.readline()) for _ in range(3)]
+        added = {call["interval"]: call["id"] for call in calls if call["call"] == "AddIdleWatch"}
+        self.assertEqual(sorted(added), [1500, 300000])
+        self.assertIn({"call": "RemoveWatch", "id": added[300000]}, calls)
+        for _ in range(2):
+            set_idle(True)
+            self.wait_presence(probe, "Away")
+            set_idle(False)
+            self.wait_presence(probe, "Present")
+        # The X server's idle time means nothing there: no input for long is not away.
+        time.sleep(2)
+        self.assertEqual(probe.presence, ["Present", "Away", "Present", "Away", "Present"])
 
     def test_active_full_screen_window(self):
         for name in ("first", "second"):
