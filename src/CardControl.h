@@ -18,6 +18,13 @@ public:
     virtual void SetCardHeight(int height) = 0;
     virtual void ResetPosition() = 0;      // an order picked by the user starts over
     virtual void RestartCardTimer() = 0;   // counts from now, with the interval it had
+    // The tray's pause: the card hides and stops for this many minutes, then comes back
+    // by itself. A new pause replaces the one under way; EndSnooze brings it back now.
+    virtual void Snooze(int minutes) = 0;
+    virtual void EndSnooze() = 0;
+    // The away time or the locked and full-screen boxes changed: the presence monitor
+    // takes the controls' values (PresenceValues) now.
+    virtual void PresenceSettingsChanged() = 0;
     // For the save: a setting the card or the engine holds (place, drag point,
     // colours, position), as the settings file stores it.
     virtual qint32 CardSetting(SettingKey key) const = 0;

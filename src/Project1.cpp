@@ -1,6 +1,7 @@
 // The entry point: one copy per user, the two windows in their order, the message loop.
 
 #include "Dialogs.h"
+#include "PresenceMonitor.h"
 #include "ErrorBox.h"
 #include "SingleInstance.h"
 #include "TerminationSignals.h"
@@ -73,7 +74,7 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("Keminta"));
 
     std::unique_ptr<Trainer> trainer;
-    const bool created = RunReportingErrors([&] { trainer = std::make_unique<Trainer>(); });
+    const bool created = RunReportingErrors([&] { trainer = std::make_unique<Trainer>(PresenceMonitor::Create()); });
     if (!created)
         return 1;
     TForm1 *form1 = &trainer->SettingsWindow();

@@ -8,6 +8,8 @@
 #include <QDateTime>
 #include <QTimer>
 
+#include <chrono>
+
 namespace {
 
 using K = SettingKey;
@@ -23,25 +25,105 @@ constexpr SettingKey LoadOrder[] = {
     K::DragX, K::DragY, K::CardTop, K::CardLeft,
     K::CardColor, K::BorderColor,
     K::AutoStart, K::LockScreenSaver,
+    K::AwayMinutes, K::PauseLocked, K::PauseFullScreen,
 };
 static_assert(std::size(LoadOrder) == SettingKeyCount, "the load applies every key once");
 
 } // namespace
 
-Trainer::Trainer()
-    : m_engine(*this)
+Trainer::Trainer(std::unique_ptr<PresenceMonitor> monitor)
+    : m_engine(*this),
+      m_monitor(std::move(monitor)),
+      m_snoozeTimer(std::make_unique<QTimer>())
 {
+    // One wake-up at the end, to the second.
+    m_snoozeTimer->setSingleShot(true);
+    m_snoozeTimer->setTimerType(Qt::VeryCoarseTimer);
+    m_snoozeTimer->setObjectName(QStringLiteral("SnoozeTimer"));
+    QObject::connect(m_snoozeTimer.get(), &QTimer::timeout, [this] { SnoozeEnded(); });
+
     m_form1 = std::make_unique<TForm1>(*this);
     m_card = std::make_unique<TForm2>(m_engine);
+    if (m_monitor) {
+        QObject::connect(m_monitor.get(), &PresenceMonitor::Changed, m_card.get(),
+                         [this](Presence now) { PresenceChanged(now); });
+    }
     LoadSettings();
+    if (m_monitor) {
+        // The controls' values also when no settings file set them.
+        PresenceSettingsChanged();
+        PresenceChanged(m_monitor->Current());
+    }
 }
 
 Trainer::~Trainer() = default;
 
 void Trainer::Show()
 {
-    m_card->show();
+    m_cardWanted = true;
+    if (!m_suspended)
+        m_card->show();
     m_form1->show();
+}
+
+bool Trainer::Snoozed() const
+{
+    return m_snoozeTimer->isActive();
+}
+
+void Trainer::Snooze(int minutes)
+{
+    m_snoozeTimer->start(std::chrono::minutes(minutes));
+    m_form1->ShowSnoozed(true);
+    UpdateSuspension();
+}
+
+void Trainer::EndSnooze()
+{
+    m_snoozeTimer->stop();
+    SnoozeEnded();
+}
+
+void Trainer::SnoozeEnded()
+{
+    m_form1->ShowSnoozed(false);
+    UpdateSuspension();
+}
+
+void Trainer::PresenceSettingsChanged()
+{
+    // Not while the settings window is still being built (its design values).
+    if (m_monitor && m_form1)
+        m_monitor->SetOptions(m_form1->PresenceValues());
+}
+
+void Trainer::PresenceChanged(Presence now)
+{
+    m_presence = now;
+    UpdateSuspension();
+}
+
+void Trainer::UpdateSuspension()
+{
+    const bool suspend = m_presence != Presence::Present || Snoozed();
+    if (suspend == m_suspended)
+        return;
+    m_suspended = suspend;
+    if (suspend) {
+        m_card->Timer1->stop();
+        if (m_card->isVisible())
+            m_cardWanted = true;
+        m_card->hide();
+        return;
+    }
+    // Shown again without the focus; its showEvent gives the window manager the states
+    // it wants again, the top band among them.
+    if (m_cardWanted)
+        m_card->show();
+    if (m_engine.FirstTickDone())
+        m_engine.ShowCardAgain();   // a card the user paused stays paused
+    else if (!m_engine.Paused())
+        m_card->Timer1->start();    // the first tick, a whole interval from now
 }
 
 void Trainer::LoadSettings()
@@ -176,7 +258,8 @@ void Trainer::SetTimerInterval(int ms)
 
 void Trainer::StartTimer()
 {
-    m_card->Timer1->start();
+    if (!m_suspended)
+        m_card->Timer1->start();
 }
 
 void Trainer::ShowCaption(const QString &text, FontRole role)
@@ -234,5 +317,6 @@ void Trainer::ResetPosition()
 
 void Trainer::RestartCardTimer()
 {
-    m_card->Timer1->start();
+    if (!m_suspended)
+        m_card->Timer1->start();
 }

@@ -3,10 +3,12 @@
 #include "CardControl.h"
 #include "CardEngine.h"
 #include "CardHost.h"
+#include "PresenceMonitor.h"
 
 #include <memory>
 
 class IniFile;
+class QTimer;
 class TForm1;
 class TForm2;
 
@@ -14,18 +16,29 @@ class TForm2;
 // to the window that holds the answer (each setting lives in its control, nobody keeps
 // a copy), and the settings window reaches the card and the engine only through here.
 // Neither window knows the other.
+//
+// It also stops the card while nobody can be reading it: while the presence monitor
+// reports anything but Present, or the user snoozed it from the tray, the card's timer
+// stops and the card hides; when both have cleared, the card shows the entry it was on
+// again from its first phase. Nothing of this moves the position or saves.
 class Trainer : public CardHost, public CardControl
 {
 public:
     // FormCreate's order: the settings window, then the card, whose creation ends with
-    // loading the settings file into both. The caller shows them (Show).
-    Trainer();
+    // loading the settings file into both. The caller shows them (Show). Without a
+    // monitor the user always counts as present.
+    explicit Trainer(std::unique_ptr<PresenceMonitor> monitor = nullptr);
     ~Trainer() override;
 
     TForm1 &SettingsWindow() { return *m_form1; }
     TForm2 &Card() { return *m_card; }
     CardEngine &Engine() { return m_engine; }
     void Show();   // the card, then the settings window
+
+    // The card is stopped and hidden: nobody present, or snoozed.
+    bool Suspended() const { return m_suspended; }
+    bool Snoozed() const;
+    QTimer &SnoozeTimer() { return *m_snoozeTimer; }   // single-shot; tests shorten it
 
     // The first tick's Hide of the settings window (the engine's Hide).
     void Form1Hide();
@@ -51,6 +64,9 @@ public:
     void ResetPosition() override;
     void RestartCardTimer() override;
     qint32 CardSetting(SettingKey key) const override;
+    void Snooze(int minutes) override;
+    void EndSnooze() override;
+    void PresenceSettingsChanged() override;
 
 private:
     // The end of the card's creation: reads the settings file into both windows and
@@ -58,8 +74,17 @@ private:
     void LoadSettings();
     void ApplyStoredSettings(const IniFile &ini);
     void ApplyCardSetting(SettingKey key, qint32 value);
+    void PresenceChanged(Presence now);
+    void SnoozeEnded();
+    // Stops and hides the card, or brings it back, when the two causes say so.
+    void UpdateSuspension();
 
     CardEngine m_engine;
+    std::unique_ptr<PresenceMonitor> m_monitor;   // none: always present
+    std::unique_ptr<QTimer> m_snoozeTimer;
+    Presence m_presence = Presence::Present;
+    bool m_suspended = false;
+    bool m_cardWanted = false;   // the card is to be seen when the suspension ends
     std::unique_ptr<TForm1> m_form1;
     std::unique_ptr<TForm2> m_card;   // goes first: its timer drives the engine
 };

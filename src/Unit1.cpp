@@ -33,6 +33,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSlider>
+#include <QSpinBox>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTimer>
@@ -177,12 +178,16 @@ TForm1::TForm1(CardControl &card, QWidget *parent)
     TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
     TabSheet3 = new QWidget;
     TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
+    TabSheet4 = new QWidget;
+    TabSheet4->setObjectName(QStringLiteral("TabSheet4"));
     PageControl1->addTab(TabSheet1, QString());
     PageControl1->addTab(TabSheet2, QString());
+    PageControl1->addTab(TabSheet4, QString());
     PageControl1->addTab(TabSheet3, QString());
 
     BuildSettingsPage();
     BuildEditorPage();
+    BuildMorePage();
     BuildInfoPage();
     BuildMenusAndTray();
     ApplyDesignTexts();
@@ -191,7 +196,7 @@ TForm1::TForm1(CardControl &card, QWidget *parent)
     ChildrenShown = false;
     AddTrayIcon();
     m_wordsPending = true;
-    PageControl1->setCurrentIndex(2);
+    PageControl1->setCurrentWidget(TabSheet3);
     // The open dialog needs no preparing: Button2Click hands it the folder and filter.
     ComboBox1->setCurrentIndex(1);
     ComboBox2->setCurrentIndex(0);
@@ -294,9 +299,21 @@ void TForm1::BuildMenusAndTray()
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     RestoreItem = PopupMenu1->addAction(QString());
     RestoreItem->setObjectName(QStringLiteral("RestoreItem"));
+    // Hidden, not removed, while not snoozed: the host's copy of the menu (m_trayPopup)
+    // holds the same items.
+    SnoozeItem15 = PopupMenu1->addAction(QString());
+    SnoozeItem15->setObjectName(QStringLiteral("SnoozeItem15"));
+    SnoozeItem60 = PopupMenu1->addAction(QString());
+    SnoozeItem60->setObjectName(QStringLiteral("SnoozeItem60"));
+    ResumeItem = PopupMenu1->addAction(QString());
+    ResumeItem->setObjectName(QStringLiteral("ResumeItem"));
+    ResumeItem->setVisible(false);
     N1 = PopupMenu1->addAction(QString());
     N1->setObjectName(QStringLiteral("N1"));
     connect(RestoreItem, &QAction::triggered, this, &TForm1::RestoreItemClick);
+    connect(SnoozeItem15, &QAction::triggered, this, [this] { m_cardControl.Snooze(15); });
+    connect(SnoozeItem60, &QAction::triggered, this, [this] { m_cardControl.Snooze(60); });
+    connect(ResumeItem, &QAction::triggered, this, [this] { m_cardControl.EndSnooze(); });
     connect(N1, &QAction::triggered, this, &TForm1::FileExitItem1Click);
 
     PopupMenu2 = new QMenu(this);
@@ -418,6 +435,9 @@ std::optional<qint32> TForm1::StoredValue(SettingKey key) const
     case SettingKey::AutoStart: return TntCheckBox1->isChecked() ? 1 : 0;
     case SettingKey::LockScreenSaver: return TntCheckBox2->isChecked() ? 1 : 0;
     case SettingKey::Language: return IsRussian() ? 2 : 1;
+    case SettingKey::AwayMinutes: return SpinEdit1->value();
+    case SettingKey::PauseLocked: return TntCheckBox3->isChecked() ? 1 : 0;
+    case SettingKey::PauseFullScreen: return TntCheckBox4->isChecked() ? 1 : 0;
     default:
         break;
     }
@@ -452,6 +472,11 @@ bool TForm1::ApplyStoredValue(SettingKey key, qint32 value)
         else
             LangRu();
         return true;
+    // Clamped into 0..240 as the bars are into theirs.
+    case SettingKey::AwayMinutes: SpinEdit1->setValue(value); return true;
+    // On by default: a stored 0 turns these off, any other value on.
+    case SettingKey::PauseLocked: TntCheckBox3->setChecked(value != 0); return true;
+    case SettingKey::PauseFullScreen: TntCheckBox4->setChecked(value != 0); return true;
     default:
         break;
     }

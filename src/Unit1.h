@@ -3,6 +3,7 @@
 #include "CardControl.h"
 #include "CardHost.h"
 #include "FontSpec.h"
+#include "PresenceMonitor.h"
 #include "ProgramDir.h"
 #include "WordFileStamp.h"
 #include "WordList.h"
@@ -21,6 +22,7 @@ class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QSlider;
+class QSpinBox;
 class QSystemTrayIcon;
 class QTabWidget;
 class InterfaceTranslator;
@@ -46,6 +48,8 @@ public:
 
     // The cycle settings as the controls hold them now.
     CycleSettings CycleValues() const;
+    // When the card stops by itself, as the "more" page's controls hold it now.
+    PresenceOptions PresenceValues() const;
     FontSpec TermFont() const { return m_termFont; }
     FontSpec TranslFont() const { return m_translFont; }
     void SetTermFont(const FontSpec &font) { m_termFont = font; }
@@ -113,6 +117,10 @@ public:
     void PDJButton7Click();
     void TntCheckBox1Click();
     void TntCheckBox2Click();
+    void PresenceControlsChange();   // the "more" page's spin box and check boxes
+
+    // The tray menu offers Resume while the card is snoozed.
+    void ShowSnoozed(bool snoozed);
 
     bool ChildrenShown = false;
 
@@ -131,6 +139,7 @@ private:
     QWidget *TabSheet1 = nullptr;
     QWidget *TabSheet2 = nullptr;
     QWidget *TabSheet3 = nullptr;
+    QWidget *TabSheet4 = nullptr;   // "more": when the card stops by itself
     QGroupBox *GroupBox1 = nullptr;
     QGroupBox *GroupBox2 = nullptr;
     QGroupBox *GroupBox3 = nullptr;
@@ -171,8 +180,17 @@ private:
     QLabel *TntLabel3 = nullptr;
     QLabel *TntLabel4 = nullptr;
     PDJButton *PDJButton8 = nullptr;
+    QGroupBox *GroupBox5 = nullptr;
+    QLabel *Label9 = nullptr;
+    QSpinBox *SpinEdit1 = nullptr;      // minutes without input; 0 never
+    QCheckBox *TntCheckBox3 = nullptr;  // while the screen is locked
+    QCheckBox *TntCheckBox4 = nullptr;  // while a window is full screen
+    PDJButton *PDJButton11 = nullptr;
     QMenu *PopupMenu1 = nullptr;
     QAction *RestoreItem = nullptr;
+    QAction *SnoozeItem15 = nullptr;
+    QAction *SnoozeItem60 = nullptr;
+    QAction *ResumeItem = nullptr;
     QAction *N1 = nullptr;
     QMenu *PopupMenu2 = nullptr;
     QAction *English1 = nullptr;
@@ -182,9 +200,11 @@ private:
     void ApplyLanguage(bool russian);
     void SetTexts(const LanguageTexts &texts);
     void SetAccessibleNames(const LanguageTexts &texts);
+    void SetTrayTexts(const LanguageTexts &texts);
     void ApplyDesignTexts();
     void BuildSettingsPage();
     void BuildEditorPage();
+    void BuildMorePage();
     void BuildInfoPage();
     void BuildMenusAndTray();
     void LoadWordFile(const QString &path);

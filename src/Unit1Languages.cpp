@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTabWidget>
 
 struct TForm1::LanguageTexts
@@ -31,6 +32,9 @@ struct TForm1::LanguageTexts
     QString PagesName, TermTimeName, TranslTimeName, WidthName, HeightName;
     QString TermFontName, TranslFontName, TermCaseName, TranslCaseName, LayoutName, OrderName;
     QString LanguageName, EditorName, InfoName;
+    // The "more" page and the tray's snooze items.
+    QString More, HideCardGroup, AwayAfter, AwayNever, WhileLocked, WhileFullScreen, AwayName;
+    QString Snooze15, Snooze60, Resume;
 };
 
 namespace {
@@ -90,6 +94,16 @@ const LanguageTexts &Russian()
         QStringLiteral("Язык интерфейса: русский"),
         QStringLiteral("Список слов"),
         QStringLiteral("О программе"),
+        QStringLiteral("Ещё"),
+        QStringLiteral("Прятать карточку"),
+        QStringLiteral("Нет ввода с клавиатуры и мыши, мин.:"),
+        QStringLiteral("Никогда"),
+        QStringLiteral("Пока экран заблокирован"),
+        QStringLiteral("Пока окно развёрнуто на весь экран"),
+        QStringLiteral("Минут без ввода до паузы"),
+        QStringLiteral("Пауза на 15 минут"),
+        QStringLiteral("Пауза на час"),
+        QStringLiteral("Продолжить"),
     };
     return texts;
 }
@@ -148,6 +162,16 @@ const LanguageTexts &English()
         QStringLiteral("Interface language: English"),
         QStringLiteral("Word list"),
         QStringLiteral("About the program"),
+        QStringLiteral("More"),
+        QStringLiteral("Hide the card"),
+        QStringLiteral("No keyboard or mouse input for, min.:"),
+        QStringLiteral("Never"),
+        QStringLiteral("While the screen is locked"),
+        QStringLiteral("While a window is full screen"),
+        QStringLiteral("Minutes without input before the card hides"),
+        QStringLiteral("Pause for 15 minutes"),
+        QStringLiteral("Pause for an hour"),
+        QStringLiteral("Resume"),
     };
     return texts;
 }
@@ -175,9 +199,10 @@ void RefillList(QComboBox *list, const QStringList &items, int index)
 
 void TForm1::SetTexts(const LanguageTexts &texts)
 {
-    PageControl1->setTabText(0, texts.Settings);
-    PageControl1->setTabText(1, texts.Editor);
-    PageControl1->setTabText(2, texts.About);
+    PageControl1->setTabText(PageControl1->indexOf(TabSheet1), texts.Settings);
+    PageControl1->setTabText(PageControl1->indexOf(TabSheet2), texts.Editor);
+    PageControl1->setTabText(PageControl1->indexOf(TabSheet4), texts.More);
+    PageControl1->setTabText(PageControl1->indexOf(TabSheet3), texts.About);
     GroupBox1->setTitle(texts.TimeGroup);
     SetLabel(Label1, texts.Term);
     SetLabel(Label5, texts.Term);
@@ -200,6 +225,12 @@ void TForm1::SetTexts(const LanguageTexts &texts)
     PDJButton10->setText(texts.Hide);
     PDJButton9->setText(texts.Hide);
     PDJButton8->setText(texts.Hide);
+    PDJButton11->setText(texts.Hide);
+    GroupBox5->setTitle(texts.HideCardGroup);
+    SetLabel(Label9, texts.AwayAfter);
+    SpinEdit1->setSpecialValueText(texts.AwayNever);
+    TntCheckBox3->setText(texts.WhileLocked);
+    TntCheckBox4->setText(texts.WhileFullScreen);
 
     const int index1 = ComboBox1->currentIndex();
     const int index2 = ComboBox2->currentIndex();
@@ -228,6 +259,8 @@ void TForm1::SetAccessibleNames(const LanguageTexts &texts)
     TabSheet1->setAccessibleName(texts.Settings);
     TabSheet2->setAccessibleName(texts.Editor);
     TabSheet3->setAccessibleName(texts.About);
+    TabSheet4->setAccessibleName(texts.More);
+    SpinEdit1->setAccessibleName(texts.AwayName);
     TrackBar1->setAccessibleName(texts.TermTimeName);
     TrackBar2->setAccessibleName(texts.TranslTimeName);
     TrackBar3->setAccessibleName(texts.WidthName);
@@ -243,6 +276,15 @@ void TForm1::SetAccessibleNames(const LanguageTexts &texts)
     XPPanel1->setAccessibleName(texts.InfoName);
 }
 
+void TForm1::SetTrayTexts(const LanguageTexts &texts)
+{
+    RestoreItem->setText(texts.Restore);
+    SnoozeItem15->setText(texts.Snooze15);
+    SnoozeItem60->setText(texts.Snooze60);
+    ResumeItem->setText(texts.Resume);
+    N1->setText(texts.Exit);
+}
+
 void TForm1::ApplyDesignTexts()
 {
     const LanguageTexts &texts = Russian();
@@ -250,8 +292,7 @@ void TForm1::ApplyDesignTexts()
     PDJButton5->setText(DesignTranslButton);
     TntLabel1->setText(DesignInfoText);
     m_clearPrompt = texts.ClearPrompt;
-    RestoreItem->setText(texts.Restore);
-    N1->setText(texts.Exit);
+    SetTrayTexts(texts);
     PDJButtonLng->setText(texts.LanguageButton);
     SetAccessibleNames(texts);
     m_qtTexts = new InterfaceTranslator(this);
@@ -263,8 +304,7 @@ void TForm1::ApplyLanguage(bool russian)
     const LanguageTexts &texts = russian ? Russian() : English();
     SetTexts(texts);
     m_clearPrompt = texts.ClearPrompt;
-    RestoreItem->setText(texts.Restore);
-    N1->setText(texts.Exit);
+    SetTrayTexts(texts);
     PDJButtonLng->setText(texts.LanguageButton);
     SetAccessibleNames(texts);
     m_qtTexts->Follow(russian);

@@ -39,11 +39,15 @@ void CardEngine::Restart(quint32 seed)
     m_firstTickDone = false;
     m_stepCount10 = 0;
     m_stepCount40 = 0;
+    m_onCard.reset();
 }
 
 void CardEngine::CardTick()
 {
     m_host.StopTimer();
+    // A second phase shows the entry its first phase showed: that one stays recorded.
+    if (!m_showSecondNext || !m_onCard)
+        m_onCard = OnCard{m_currentIndex, m_stepCount10, m_stepCount40};
 
     if (!m_firstTickDone) {
         m_host.Hide();
@@ -162,4 +166,17 @@ void CardEngine::PausePlay()
 void CardEngine::ResetPosition()
 {
     m_currentIndex = 0;
+    // The order starts over: shown again, the card starts over with it.
+    m_onCard.reset();
+}
+
+void CardEngine::ShowCardAgain()
+{
+    if (m_onCard) {
+        m_currentIndex = m_onCard->index;
+        m_stepCount10 = m_onCard->stepCount10;
+        m_stepCount40 = m_onCard->stepCount40;
+    }
+    m_showSecondNext = false;
+    CardTick();
 }

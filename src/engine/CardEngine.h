@@ -3,6 +3,7 @@
 #include "CardHost.h"
 
 #include <QtGlobal>
+#include <optional>
 #include <random>
 
 // The two-phase presentation cycle. Holds no copy of the list or the settings:
@@ -18,6 +19,10 @@ public:
     void Back();
     void PausePlay();
     void ResetPosition();
+    // The entry the card was on, again from its first phase, with the order's step
+    // counters as they were when it came: the order goes on as if the card had never
+    // stopped. Before any tick, the first tick at the current position.
+    void ShowCardAgain();
 
     int CurrentIndex() const { return m_currentIndex; }
     void SetCurrentIndex(int index) { m_currentIndex = index; }
@@ -39,4 +44,14 @@ private:
     qint32 m_stepCount10 = 0;
     qint32 m_stepCount40 = 0;
     bool m_paused = false;
+
+    // Where the tick that put the entry on the card started from. The second phase's
+    // tick has already moved the position on, so CurrentIndex() is not always it.
+    struct OnCard
+    {
+        qint32 index;
+        qint32 stepCount10;
+        qint32 stepCount40;
+    };
+    std::optional<OnCard> m_onCard;
 };

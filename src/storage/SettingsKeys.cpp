@@ -40,6 +40,10 @@ constexpr std::array<SettingKeyInfo, SettingKeyCount> Table = {{
     {K::AutoStart, "Forma", "Check", 0, 0, 1},
     {K::LockScreenSaver, "Forma", "Check1", 0, 0, 1},
     {K::Language, "Forma", "Lng", 1, 1, 2},
+    // When the card stops by itself; a section of its own, after the others.
+    {K::AwayMinutes, "Extra", "AwayMinutes", 5, 0, 240},
+    {K::PauseLocked, "Extra", "PauseLocked", 1, 0, 1},
+    {K::PauseFullScreen, "Extra", "PauseFullScreen", 1, 0, 1},
 }};
 
 constexpr bool InKeyOrder()

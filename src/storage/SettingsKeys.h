@@ -17,6 +17,7 @@ enum class SettingKey : int {
     CardTop, CardLeft, DragX, DragY,
     Position,
     AutoStart, LockScreenSaver, Language,
+    AwayMinutes, PauseLocked, PauseFullScreen,
     Count
 };
 

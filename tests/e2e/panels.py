@@ -104,7 +104,7 @@ class Item:
         return busctl(self.desktop, "call", self.service, path or self.path, interface, method, *args)
 
     def menu_items(self):
-        """{label: id} of the exported menu's top level."""
+        """{label: id} of the exported menu's visible top-level items."""
         layout = unpack(json.loads(self.call("GetLayout", "iias", "0", "-1", "0", interface=MENU,
                                              path=self.prop("Menu"))))
         items = {}
@@ -112,7 +112,7 @@ class Item:
         def walk(node):
             if isinstance(node, list) and len(node) == 3 and isinstance(node[1], dict):
                 label = node[1].get("label")
-                if label:
+                if label and node[1].get("visible", True):
                     items[label.replace("&", "")] = node[0]
                 for child in node[2]:
                     walk(child)

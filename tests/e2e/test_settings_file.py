@@ -8,6 +8,7 @@ import unittest
 import kemintarig as rig
 
 FONT_DEFAULTS = [("FontCol", "-16777208"), ("size", "12"), ("CharSet", "1"), ("Style", "0")]
+EXTRA_DEFAULTS = [("AwayMinutes", "5"), ("PauseLocked", "1"), ("PauseFullScreen", "1")]
 
 # Stored file, the card's place, size and colour (RGB) before the first tick, and the
 # file the first tick's Hide leaves (existing keys rewritten in place, new ones appended).
@@ -26,6 +27,7 @@ CASES = [
             ("Font1", FONT_DEFAULTS),
             ("Font2", FONT_DEFAULTS),
             ("var", [("TekStr", "0")]),
+            ("Extra", EXTRA_DEFAULTS),
         ],
     },
     {
@@ -43,6 +45,7 @@ CASES = [
                        ("Check1", "0")]),
             ("Font1", FONT_DEFAULTS),
             ("Font2", FONT_DEFAULTS),
+            ("Extra", EXTRA_DEFAULTS),
         ],
     },
 ]

@@ -90,7 +90,7 @@ class PanelTrayTest(TrayTestCase):
         pixmaps = item.prop("IconPixmap")
         self.assertTrue(pixmaps and pixmaps[0][0] > 0, "no icon pixmap")
         labels = list(item.menu_items())
-        self.assertEqual(labels, ["Восстановить", "Выход"])
+        self.assertEqual(labels, ["Восстановить", "Пауза на 15 минут", "Пауза на час", "Выход"])
 
         # A single click on the icon restores; minimising hides again.
         where = rig.wait_for(lambda: panel.icon_centre("icon-%s" % kind), 10)

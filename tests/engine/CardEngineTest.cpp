@@ -328,6 +328,100 @@ TEST_F(CardEngineTest, PauseBeforeFirstTickPostponesFirstTickActions)
     EXPECT_EQ(host.captions.back().Text, "a");
 }
 
+// The card stopped (nobody looking) after a number of ticks and is shown again: it shows
+// the entry it was on from its first phase, and from there goes on exactly as a card that
+// never stopped would have gone on from that entry's first phase.
+struct ShowAgainCase
+{
+    const char *name;
+    OrderMode order;
+    int ticksBefore;   // odd: stopped in the first phase; even: in the second
+};
+
+class ShowAgainTest : public CardEngineTest, public ::testing::WithParamInterface<ShowAgainCase> {};
+
+TEST_P(ShowAgainTest, ShowsTheSameEntryFromItsFirstPhaseAndKeepsTheOrder)
+{
+    const ShowAgainCase &c = GetParam();
+    const int phaseOneTick = c.ticksBefore % 2 == 1 ? c.ticksBefore - 1 : c.ticksBefore - 2;
+    constexpr int After = 100;   // more than a whole by-algorithm round
+
+    FakeCardHost undisturbedHost;
+    undisturbedHost.lines = host.lines = Entries(30);
+    undisturbedHost.settings.Order = host.settings.Order = c.order;
+    CardEngine undisturbed(undisturbedHost);
+    undisturbed.Restart(12345);
+    for (int i = 0; i < phaseOneTick + After; ++i)
+        undisturbed.CardTick();
+
+    Ticks(c.ticksBefore);
+    const QString onCard = host.captions.back().Text;
+    host.captions.clear();
+    engine.ShowCardAgain();
+    Ticks(After - 1);
+
+    ASSERT_EQ(host.captions.size(), size_t(After));
+    EXPECT_EQ(host.captions[0].Role, FontRole::Term);
+    if (c.ticksBefore % 2 == 1)
+        EXPECT_EQ(host.captions[0].Text, onCard);
+    else
+        EXPECT_EQ(host.captions[1].Text, onCard);
+    // A random order draws again after the second phase: only the entry itself repeats.
+    const int compared = c.order == OrderMode::Random ? 2 : After;
+    for (int i = 0; i < compared; ++i)
+        EXPECT_EQ(host.captions[i].Text, undisturbedHost.captions[phaseOneTick + i].Text) << "tick " << i;
+    if (c.order != OrderMode::Random) {
+        EXPECT_EQ(engine.CurrentIndex(), undisturbed.CurrentIndex());
+        EXPECT_EQ(engine.StepCount10(), undisturbed.StepCount10());
+        EXPECT_EQ(engine.StepCount40(), undisturbed.StepCount40());
+    }
+    EXPECT_TRUE(host.timerRunning);
+}
+
+INSTANTIATE_TEST_SUITE_P(OrdersAndPhases, ShowAgainTest, ::testing::Values(
+    ShowAgainCase{"OneByOneInTheFirstPhase", OrderMode::OneByOne, 7},
+    ShowAgainCase{"OneByOneInTheSecondPhase", OrderMode::OneByOne, 8},
+    ShowAgainCase{"RandomInTheFirstPhase", OrderMode::Random, 9},
+    ShowAgainCase{"RandomInTheSecondPhase", OrderMode::Random, 10},
+    ShowAgainCase{"ByAlgorithmInTheFirstPhase", OrderMode::ByAlgorithm, 27},
+    ShowAgainCase{"ByAlgorithmInTheSecondPhase", OrderMode::ByAlgorithm, 28},
+    // Where the step counters wrap and the order steps back by five and by ten.
+    ShowAgainCase{"ByAlgorithmAtTheStepBackByFive", OrderMode::ByAlgorithm, 10},
+    ShowAgainCase{"ByAlgorithmAtTheStepBackByTen", OrderMode::ByAlgorithm, 40}),
+    [](const ::testing::TestParamInfo<ShowAgainCase> &info) { return std::string(info.param.name); });
+
+TEST_F(CardEngineTest, ShowCardAgainKeepsTheUsersPause)
+{
+    host.lines = {"a#1", "b#2"};
+    Ticks(2);
+    engine.PausePlay();
+    engine.ShowCardAgain();
+    EXPECT_TRUE(engine.Paused());
+    EXPECT_EQ(host.captions.back().Text, "a");
+    EXPECT_FALSE(host.timerRunning);
+    EXPECT_EQ(host.pausedShown, std::vector<bool>{true});
+}
+
+TEST_F(CardEngineTest, ShowCardAgainAfterTheOrderStartsOverShowsItsStart)
+{
+    host.lines = Entries(10);
+    Ticks(5);   // entry 2 in its first phase
+    engine.ResetPosition();
+    engine.ShowCardAgain();
+    EXPECT_EQ(host.captions.back().Text, "t0");
+    EXPECT_EQ(host.reads.back(), 0);
+}
+
+TEST_F(CardEngineTest, ShowCardAgainBeforeAnyTickIsTheFirstTick)
+{
+    host.lines = Entries(10);
+    engine.SetCurrentIndex(7);   // as the settings file leaves it
+    engine.ShowCardAgain();
+    EXPECT_TRUE(engine.FirstTickDone());
+    EXPECT_EQ(host.hides, 1);
+    EXPECT_EQ(host.captions.back().Text, "t7");
+}
+
 struct FailureCase
 {
     const char *name;

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSlider>
+#include <QSpinBox>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTest>
@@ -29,6 +30,7 @@ public:
     KEMINTA_CONTROL(QWidget, TabSheet1)
     KEMINTA_CONTROL(QWidget, TabSheet2)
     KEMINTA_CONTROL(QWidget, TabSheet3)
+    KEMINTA_CONTROL(QWidget, TabSheet4)
     KEMINTA_CONTROL(QGroupBox, GroupBox1)
     KEMINTA_CONTROL(QGroupBox, GroupBox2)
     KEMINTA_CONTROL(QGroupBox, GroupBox3)
@@ -69,8 +71,17 @@ public:
     KEMINTA_CONTROL(QLabel, TntLabel3)
     KEMINTA_CONTROL(QLabel, TntLabel4)
     KEMINTA_CONTROL(PDJButton, PDJButton8)
+    KEMINTA_CONTROL(QGroupBox, GroupBox5)
+    KEMINTA_CONTROL(QLabel, Label9)
+    KEMINTA_CONTROL(QSpinBox, SpinEdit1)
+    KEMINTA_CONTROL(QCheckBox, TntCheckBox3)
+    KEMINTA_CONTROL(QCheckBox, TntCheckBox4)
+    KEMINTA_CONTROL(PDJButton, PDJButton11)
     KEMINTA_CONTROL(QMenu, PopupMenu1)
     KEMINTA_CONTROL(QAction, RestoreItem)
+    KEMINTA_CONTROL(QAction, SnoozeItem15)
+    KEMINTA_CONTROL(QAction, SnoozeItem60)
+    KEMINTA_CONTROL(QAction, ResumeItem)
     KEMINTA_CONTROL(QAction, N1)
     KEMINTA_CONTROL(QMenu, PopupMenu2)
     KEMINTA_CONTROL(QAction, English1)

@@ -113,6 +113,8 @@ void TestAccessibility::names_data()
         {"TabSheet1", "Настройки", "Settings"},
         {"TabSheet2", "Редактор слов", "Editor of words"},
         {"TabSheet3", "Инфо", "About"},
+        {"TabSheet4", "Ещё", "More"},
+        {"SpinEdit1", "Минут без ввода до паузы", "Minutes without input before the card hides"},
         {"GroupBox1", "Время показа", "Time of show"},
         {"Label1", "Термин", "Term"},
         {"Label2", "Перевод", "Transl."},
@@ -247,7 +249,7 @@ void TestAccessibility::linksByKeyboard()
     if (english)
         m_form->LangEn();
     m_card->Timer1->stop();
-    Ui(*m_form).PageControl1()->setCurrentIndex(2);
+    Ui(*m_form).PageControl1()->setCurrentWidget(Ui(*m_form).TabSheet3());
     m_form->show();
     QApplication::setActiveWindow(m_form);
     QVERIFY(QTest::qWaitForWindowActive(m_form));

@@ -1,5 +1,5 @@
 // Between ticks the program does nothing: after start-up no timer but the card's own
-// fires, and none at all while the card is paused, also after the word editor had the
+// fires, and none at all while the card is paused or snoozed, also after the word editor had the
 // focus (its text cursor blinks only while it can be seen).
 #include "PDJButton.h"
 #include "SettingsControls.h"
@@ -67,6 +67,7 @@ private slots:
     void cleanup();
     void onlyTheCardTimerFires();
     void pausedCardFiresNothing();
+    void snoozedCardFiresNothing();
     void hiddenEditorDoesNotBlink();
 
 private:
@@ -128,6 +129,19 @@ void IdleTest::pausedCardFiresNothing()
 {
     QTest::mouseClick(m_card->PDJButton7, Qt::LeftButton);
     QVERIFY(m_card->Engine().Paused());
+    QVERIFY(!m_card->Timer1->isActive());
+    TimerEventCounter counter;
+    QTest::qWait(2000);
+    QVERIFY2(counter.Fired().isEmpty(), qPrintable(Describe(counter.Fired())));
+}
+
+// Snoozed from the tray: one timer waits for the end of the snooze, and does not fire
+// on the way.
+void IdleTest::snoozedCardFiresNothing()
+{
+    Ui(*m_form1).SnoozeItem15()->trigger();
+    QVERIFY(m_trainer->Snoozed());
+    QVERIFY(!m_card->isVisible());
     QVERIFY(!m_card->Timer1->isActive());
     TimerEventCounter counter;
     QTest::qWait(2000);

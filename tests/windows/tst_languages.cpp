@@ -19,6 +19,7 @@
 #include <QLoggingCategory>
 #include <QPlainTextEdit>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTest>
@@ -80,6 +81,8 @@ QString TestLanguages::TextOf(const QString &name) const
         return button->text();
     if (auto *action = qobject_cast<QAction *>(object))
         return action->text();
+    if (auto *spin = qobject_cast<QSpinBox *>(object))
+        return spin->specialValueText();
     if (auto *list = qobject_cast<QComboBox *>(object)) {
         QStringList items;
         for (int i = 0; i < list->count(); ++i)
@@ -105,6 +108,15 @@ void TestLanguages::texts_data()
         {"TabSheet1", "Настройки", "Settings", ""},
         {"TabSheet2", "Редактор слов", "Editor of words", ""},
         {"TabSheet3", "Инфо", "About", ""},
+        {"TabSheet4", "Ещё", "More", ""},
+        {"GroupBox5", "Прятать карточку", "Hide the card", ""},
+        {"Label9", "Нет ввода с клавиатуры и мыши, мин.:", "No keyboard or mouse input for, min.:", ""},
+        {"TntCheckBox3", "Пока экран заблокирован", "While the screen is locked", ""},
+        {"TntCheckBox4", "Пока окно развёрнуто на весь экран", "While a window is full screen", ""},
+        {"PDJButton11", "Скрыть", "Hide", ""},
+        {"SnoozeItem15", "Пауза на 15 минут", "Pause for 15 minutes", ""},
+        {"SnoozeItem60", "Пауза на час", "Pause for an hour", ""},
+        {"ResumeItem", "Продолжить", "Resume", ""},
         {"GroupBox1", "Время показа", "Time of show", ""},
         {"Label1", "Термин", "Term", ""},
         {"Label5", "Термин", "Term", ""},
@@ -149,6 +161,7 @@ void TestLanguages::texts_data()
         {"RestoreItem", "Восстановить", "Restore", ""},
         {"N1", "Выход", "Exit", ""},
         {"PDJButtonLng", "Ru", "En", ""},
+        {"SpinEdit1", "Никогда", "Never", ""},   // what it shows for 0
         // Never translated.
         {"English1", "English", "English", ""},
         {"N2", "Русский", "Русский", ""},
@@ -279,7 +292,7 @@ void TestLanguages::textsFit_data()
     QTest::addColumn<bool>("english");
     QTest::addColumn<int>("page");
     for (const bool english : {false, true})
-        for (int page = 0; page < 3; ++page)
+        for (int page = 0; page < 4; ++page)
             QTest::addRow("%s page %d", english ? "English" : "Russian", page + 1) << english << page;
 }
 
@@ -318,7 +331,7 @@ void TestLanguages::textsFit()
             continue;
         if (!(qobject_cast<QLabel *>(widget) || qobject_cast<QAbstractButton *>(widget)
               || qobject_cast<QSlider *>(widget) || qobject_cast<QComboBox *>(widget)
-              || qobject_cast<QPlainTextEdit *>(widget)))
+              || qobject_cast<QPlainTextEdit *>(widget) || qobject_cast<QSpinBox *>(widget)))
             continue;
         if (qobject_cast<QWidget *>(widget->parent()) != sheet && !widget->parentWidget()->inherits("QGroupBox")
             && !widget->parentWidget()->inherits("XPPanel"))
@@ -339,6 +352,11 @@ void TestLanguages::textsFit()
         } else if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
             const int needed = metrics.horizontalAdvance(button->text()) + 4;
             QVERIFY2(needed <= button->width(), qPrintable(QStringLiteral("%1 needs %2").arg(name).arg(needed)));
+        } else if (auto *spin = qobject_cast<QSpinBox *>(widget)) {
+            // Its widest text, the word for 0, shows whole beside the arrows.
+            const int needed = metrics.horizontalAdvance(spin->specialValueText())
+                             + spin->style()->pixelMetric(QStyle::PM_SpinBoxSliderHeight, nullptr, spin) + 24;
+            QVERIFY2(needed <= spin->width(), qPrintable(QStringLiteral("%1 needs %2").arg(name).arg(needed)));
         } else if (auto *list = qobject_cast<QComboBox *>(widget)) {
             // The open list shows every item in full, even where the closed one cuts it.
             list->showPopup();

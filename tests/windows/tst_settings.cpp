@@ -82,14 +82,16 @@ void TestSettingsWindow::windowFrame()
     QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
                        | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint)));
     QCOMPARE(form.font().pixelSize(), 11);
-    QCOMPARE(Ui(form).PageControl1()->currentIndex(), 2);
+    QCOMPARE(Ui(form).PageControl1()->currentWidget(), Ui(form).TabSheet3());   // the info page
     QCOMPARE(form.ClearPrompt(), QStringLiteral("Очистить список слов?"));
     QVERIFY(form.WordsPending());
     QVERIFY(!form.ChildrenShown);
     QVERIFY(Ui(form).TrayIcon()->isVisible());
     QVERIFY(Ui(form).TrayIcon()->contextMenu() == Ui(form).PopupMenu1());   // exported to D-Bus hosts
     QCOMPARE(Ui(form).TrayIcon()->toolTip(), QStringLiteral("Keminta"));
-    QCOMPARE(Ui(form).PopupMenu1()->actions(), (QList<QAction *>{Ui(form).RestoreItem(), Ui(form).N1()}));
+    QCOMPARE(Ui(form).PopupMenu1()->actions(),
+             (QList<QAction *>{Ui(form).RestoreItem(), Ui(form).SnoozeItem15(), Ui(form).SnoozeItem60(),
+                               Ui(form).ResumeItem(), Ui(form).N1()}));
     QCOMPARE(Ui(form).PopupMenu2()->actions(), (QList<QAction *>{Ui(form).English1(), Ui(form).N2()}));
     QCOMPARE(Ui(form).English1()->text(), QStringLiteral("English"));
     QCOMPARE(Ui(form).N2()->text(), QStringLiteral("Русский"));
@@ -152,6 +154,12 @@ void TestSettingsWindow::controls_data()
         {"TntLabel3", "TabSheet3", {104, 224, 140, 13}},
         {"TntLabel4", "TabSheet3", {105, 252, 137, 13}},
         {"PDJButton8", "TabSheet3", {272, 262, 69, 25}},
+        {"GroupBox5", "TabSheet4", {0, 8, 337, 97}},
+        {"SpinEdit1", "GroupBox5", {248, 21, 81, 21}},
+        {"TntCheckBox3", "GroupBox5", {8, 50, 321, 17}},
+        {"TntCheckBox4", "GroupBox5", {8, 72, 321, 17}},
+        {"PDJButton11", "TabSheet4", {272, 262, 69, 25}},
+        {"Label9", "GroupBox5", {8, 25, -1, -1}},
         // Labels size themselves to their text: only their places are fixed.
         {"Label1", "GroupBox1", {8, 21, -1, -1}},
         {"Label2", "GroupBox1", {8, 53, -1, -1}},
@@ -173,7 +181,7 @@ void TestSettingsWindow::controls()
 
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form));
-    for (int page = 0; page < 3; ++page)
+    for (int page = 0; page < Ui(*m_form).PageControl1()->count(); ++page)
         Ui(*m_form).PageControl1()->setCurrentIndex(page);   // every page laid out once
 
     auto *control = m_form->findChild<QWidget *>(QString::fromLatin1(QTest::currentDataTag()));
