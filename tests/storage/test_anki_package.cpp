@@ -83,6 +83,26 @@ QByteArray WithBytes(QByteArray bytes, qsizetype at, const QByteArray &replaceme
     return bytes;
 }
 
+// The ZIP with a 32-bit field of its one member's entry set to `value`, in the local
+// header and in the directory alike (libzip finds a mismatch between them itself).
+QByteArray WithEntryField(QByteArray zip, qsizetype localOffset, qsizetype centralOffset, quint32 value)
+{
+    QByteArray field(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        field[i] = char((value >> (8 * i)) & 0xFF);
+    zip = WithBytes(zip, zip.indexOf("PK\x03\x04") + localOffset, field);
+    return WithBytes(zip, zip.indexOf("PK\x01\x02") + centralOffset, field);
+}
+
+quint32 EntryField(const QByteArray &zip, qsizetype centralOffset)
+{
+    const qsizetype at = zip.indexOf("PK\x01\x02") + centralOffset;
+    quint32 value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | quint8(zip[at + i]);
+    return value;
+}
+
 // Damaged and hostile packages: each is a clear error naming the file, quickly.
 TEST_F(AnkiPackageTest, DamagedPackagesAreErrors)
 {
@@ -95,6 +115,9 @@ TEST_F(AnkiPackageTest, DamagedPackagesAreErrors)
     const QByteArray goodZip = ReadBytes(good);
     // The deflated collection's data starts after its local header and name.
     const qsizetype dataAt = goodZip.indexOf("collection.anki2") + qsizetype(sizeof "collection.anki2") - 1;
+    // Offsets of the checksum and the unpacked size in the local header and the directory.
+    const quint32 crc = EntryField(goodZip, 16);
+    const quint32 size = EntryField(goodZip, 24);
 
     struct Case
     {
@@ -118,6 +141,11 @@ TEST_F(AnkiPackageTest, DamagedPackagesAreErrors)
         {"cut in half", bytesOf(goodZip.left(goodZip.size() / 2)), "It is not a ZIP archive, so no flash-card package"},
         {"damaged compressed data", bytesOf(WithBytes(goodZip, dataAt + 40, QByteArray(64, '\x55'))),
          "The package is damaged ("},
+        {"checksum wrong", bytesOf(WithEntryField(goodZip, 14, 16, crc ^ 1)), "The package is damaged (CRC error)"},
+        {"unpacked size said larger", bytesOf(WithEntryField(goodZip, 22, 24, size + 1)),
+         "The package is damaged (the collection is shorter than the package says)"},
+        {"unpacked size said smaller", bytesOf(WithEntryField(goodZip, 22, 24, size - 1)),
+         "The package is damaged (the collection is longer than the package says)"},
         {"a ZIP of something else", zipOf({{"readme.txt", "hello"}}),
          "It is a ZIP archive but no flash-card package: it holds no collection.anki21b, collection.anki21 or "
          "collection.anki2"},
