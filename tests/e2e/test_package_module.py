@@ -49,15 +49,7 @@ class PackageModuleTest(rig.DesktopTestCase):
         self.assertEqual(mapped_reader_libraries(app.pid), [])
 
         self.assertTrue(app.restore_by_double_click())
-        app.click_in_settings(*rig.EDITOR_TAB)
-        app.settle()
-        app.click_on_page(263 + 38, 8 + 12)   # Open
-        chooser = rig.wait_for(lambda: [w for w in app._top_windows("_NET_WM_WINDOW_TYPE_DIALOG")
-                                        if w.name != "keminta"], 5)
-        self.assertTrue(chooser, "the file chooser did not open")
-        self.desktop.tool(["xdotool", "windowactivate", "--sync", str(chooser[0].id)], check=False)
-        self.desktop.tool(["xdotool", "type", "--delay", "20", app.file("deck.apkg")])
-        self.desktop.key("Return")
+        app.open_through_settings(app.file("deck.apkg"))
         self.assertTrue(rig.wait_for(lambda: "keminta-packages.so" in mapped_reader_libraries(app.pid), 5),
                         "opening the deck did not load the package reader:\n" + app.output())
         self.assertIsNone(app.error_box(), app.output())
