@@ -189,8 +189,8 @@ def main():
          paired_ratio("BM_EditorLoadPaired/shown:1/iterations:3/manual_time", "SetLines_ms", "setPlainText_ms", "ms")),
         ("100,000-note package (Zstandard collection) / the same lines as UTF-8 text, both read as a word list", 2.0,
          paired_ratio("BM_DeckReadPaired/latest_zstd/iterations:10/manual_time", "deck_ms", "text_ms", "ms")),
-        # Inflating the legacy collection alone costs more than the whole text read
-        # (docs/performance.md), so it is shown without a target.
+        # Inflating the legacy collection (libdeflate, in one call) alone costs 1.7 times
+        # the whole text read (docs/performance.md), so it is shown without a target.
         ("100,000-note package (legacy deflated collection) / the same lines as UTF-8 text (no target)", None,
          paired_ratio("BM_DeckReadPaired/legacy_deflate/iterations:10/manual_time", "deck_ms", "text_ms", "ms")),
     ]

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <libdeflate.h>
 #include <sqlite3.h>
 #include <zip.h>
 #include <zstd.h>
@@ -39,6 +40,10 @@ struct ZipCloser
 struct ZipFileCloser
 {
     void operator()(zip_file_t *file) const { zip_fclose(file); }
+};
+struct InflaterCloser
+{
+    void operator()(libdeflate_decompressor *inflater) const { libdeflate_free_decompressor(inflater); }
 };
 struct ZstdCloser
 {
@@ -107,6 +112,16 @@ QString ZipFileError(zip_file_t *file)
     return QString::fromLocal8Bit(zip_file_strerror(file));
 }
 
+// libzip's words for one of its error codes, as its own reading would give them.
+QString ZipErrorText(int code)
+{
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    const QString text = QString::fromLocal8Bit(zip_error_strerror(&error));
+    zip_error_fini(&error);
+    return text;
+}
+
 // Reads up to `count` bytes of the member into `into`; the number read.
 qint64 ReadMember(zip_file_t *file, char *into, qint64 count)
 {
@@ -127,23 +142,71 @@ struct CollectionBytes
     qint64 Size() const { return region ? region->Size() : array.size(); }
 };
 
-// A member stored or deflated: the database's bytes themselves.
-std::unique_ptr<Region> ReadPlainMember(zip_file_t *file, qint64 claimedSize)
+// Exactly `size` bytes of a member as libzip gives them (unpacked, or raw when the
+// member was opened so).
+std::unique_ptr<Region> ReadWholeMember(zip_file_t *file, qint64 size)
 {
-    auto data = std::make_unique<Region>(claimedSize);
-    qint64 size = 0;
-    while (size < claimedSize) {
-        const qint64 got = ReadMember(file, data->Data() + size, claimedSize - size);
-        if (got == 0)
+    auto data = std::make_unique<Region>(size);
+    qint64 got = 0;
+    while (got < size) {
+        const qint64 count = ReadMember(file, data->Data() + got, size - got);
+        if (count == 0)
             break;
-        size += got;
+        got += count;
     }
-    if (size != claimedSize)
+    if (got != size)
         Damaged(QStringLiteral("the collection is shorter than the package says"));
     char extra = 0;
     if (ReadMember(file, &extra, 1) != 0)
         Damaged(QStringLiteral("the collection is longer than the package says"));
     return data;
+}
+
+// A deflated member, unpacked in one call straight into memory of the size the
+// directory states (which the caller has held to the limit): libzip's inflating in
+// steps costs three times as long. The checksum is checked as libzip would.
+std::unique_ptr<Region> InflateMember(zip_t *archive, zip_uint64_t index, const zip_stat_t &stat,
+                                      qint64 packageSize)
+{
+    if (stat.comp_size > zip_uint64_t(packageSize))
+        Damaged(QStringLiteral("the collection is shorter than the package says"));
+    const std::unique_ptr<zip_file_t, ZipFileCloser> raw(zip_fopen_index(archive, index, ZIP_FL_COMPRESSED));
+    if (!raw)
+        Damaged(QString::fromLocal8Bit(zip_strerror(archive)));
+    const std::unique_ptr<Region> packed = ReadWholeMember(raw.get(), qint64(stat.comp_size));
+    const std::unique_ptr<libdeflate_decompressor, InflaterCloser> inflater(libdeflate_alloc_decompressor());
+    if (!inflater)
+        throw std::bad_alloc();
+    auto data = std::make_unique<Region>(qint64(stat.size));
+    switch (libdeflate_deflate_decompress(inflater.get(), packed->Data(), size_t(packed->Size()), data->Data(),
+                                          size_t(stat.size), nullptr)) {
+    case LIBDEFLATE_SUCCESS:
+        break;
+    case LIBDEFLATE_SHORT_OUTPUT:
+        Damaged(QStringLiteral("the collection is shorter than the package says"));
+    case LIBDEFLATE_INSUFFICIENT_SPACE:
+        Damaged(QStringLiteral("the collection is longer than the package says"));
+    case LIBDEFLATE_BAD_DATA:
+    default:
+        Damaged(ZipErrorText(ZIP_ER_COMPRESSED_DATA));
+    }
+    if (libdeflate_crc32(0, data->Data(), size_t(stat.size)) != stat.crc)
+        Damaged(ZipErrorText(ZIP_ER_CRC));
+    return data;
+}
+
+// The member's bytes, unpacked from the ZIP's own compression (the collection itself,
+// or its Zstandard form).
+std::unique_ptr<Region> ReadMemberBytes(zip_t *archive, zip_uint64_t index, const zip_stat_t &stat,
+                                        qint64 packageSize)
+{
+    constexpr zip_uint64_t kNeeded = ZIP_STAT_COMP_METHOD | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC;
+    if ((stat.valid & kNeeded) == kNeeded && stat.comp_method == ZIP_CM_DEFLATE)
+        return InflateMember(archive, index, stat, packageSize);
+    const std::unique_ptr<zip_file_t, ZipFileCloser> member(zip_fopen_index(archive, index, 0));
+    if (!member)
+        Damaged(QString::fromLocal8Bit(zip_strerror(archive)));
+    return ReadWholeMember(member.get(), qint64(stat.size));
 }
 
 // Output room for a stream of unknown size: doubled each time, never past the limit.
@@ -160,9 +223,8 @@ void Grow(QByteArray &output, qint64 used, qint64 limit)
 // bytes are read whole (the package's size bounds them); a frame that states its
 // size is unpacked in one go straight into its place, which is several times faster
 // than a stream; any other in a stream.
-CollectionBytes ReadZstdMember(zip_file_t *file, qint64 compressedSize, qint64 limit)
+CollectionBytes ReadZstdMember(const std::unique_ptr<Region> &compressed, qint64 limit)
 {
-    const std::unique_ptr<Region> compressed = ReadPlainMember(file, compressedSize);
     const QByteArrayView input(compressed->Data(), compressed->Size());
     const unsigned long long stated = ZSTD_getFrameContentSize(input.data(), size_t(input.size()));
     if (stated == ZSTD_CONTENTSIZE_ERROR)
@@ -420,11 +482,7 @@ CollectionBytes UnpackCollection(QFile &file)
     if (!archive) {
         if (errorCode == ZIP_ER_NOZIP)
             throw FileFormatError(QStringLiteral("It is not a ZIP archive, so no flash-card package"));
-        zip_error_t error;
-        zip_error_init_with_code(&error, errorCode);
-        const QString detail = QString::fromLocal8Bit(zip_error_strerror(&error));
-        zip_error_fini(&error);
-        Damaged(detail);
+        Damaged(ZipErrorText(errorCode));
     }
 
     zip_int64_t index = -1;
@@ -451,12 +509,10 @@ CollectionBytes UnpackCollection(QFile &file)
     if (stat.size > zip_uint64_t(limit))
         TooLarge(limit);
 
-    const std::unique_ptr<zip_file_t, ZipFileCloser> member(zip_fopen_index(archive.get(), zip_uint64_t(index), 0));
-    if (!member)
-        Damaged(QString::fromLocal8Bit(zip_strerror(archive.get())));
+    std::unique_ptr<Region> bytes = ReadMemberBytes(archive.get(), zip_uint64_t(index), stat, file.size());
     if (zstd)
-        return ReadZstdMember(member.get(), qint64(stat.size), limit);
-    return {ReadPlainMember(member.get(), qint64(stat.size)), {}};
+        return ReadZstdMember(bytes, limit);
+    return {std::move(bytes), {}};
 }
 
 void ReadCollection(char *database, qint64 size, LineWriter &out)

@@ -1,10 +1,10 @@
 #include "WordListFile.h"
 
-#include "AnkiPackage.h"
 #include "AppError.h"
 #include "AtomicWrite.h"
 #include "DelimitedText.h"
 #include "FileFormatError.h"
+#include "PackageReader.h"
 #include "RtfReader.h"
 #include "RtfWriter.h"
 #include "TextDecoder.h"
@@ -136,7 +136,7 @@ QStringList ReadWordFile(const QString &path)
 {
     const FileKind kind = KindOf(path);
     if (kind == FileKind::Package)
-        return ReadPackage(path, {}, ReadAnkiPackage);
+        return ReadPackage(path, {}, ReadPackageLines);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw FileError("Cannot open", path, file.errorString());
@@ -152,7 +152,7 @@ QString ReadWordFileText(const QString &path, const std::function<void(QByteArra
 {
     const FileKind kind = KindOf(path);
     if (kind == FileKind::Package)
-        return ReadPackage(path, seen, ReadAnkiPackageText);
+        return ReadPackage(path, seen, ReadPackageText);
     QFile file(path);
     // Unbuffered: every chunk goes straight from the file into the one buffer.
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))

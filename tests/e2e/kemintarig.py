@@ -408,6 +408,10 @@ class Desktop:
         folder = self.path("app-%d" % self.app_count)
         os.makedirs(folder)
         shutil.copy2(BINARY, os.path.join(folder, "keminta"))
+        # The package reader module the program loads from beside itself.
+        module = os.path.join(os.path.dirname(BINARY), "keminta-packages.so")
+        if os.path.exists(module):
+            shutil.copy2(module, folder)
         for name, content in (files or {}).items():
             with open(os.path.join(folder, name), "wb") as out:
                 out.write(content.encode() if isinstance(content, str) else content)
@@ -543,6 +547,19 @@ class Keminta:
     def click_on_page(self, x, y):
         """Clicks a point given in the coordinates of the pages (as the controls are placed)."""
         self.click_in_settings(PAGE_ORIGIN[0] + x, PAGE_ORIGIN[1] + y)
+
+    def open_through_settings(self, path):
+        """Clicks the editor page's Open and types `path` into the file chooser."""
+        self.click_in_settings(*EDITOR_TAB)
+        self.settle()
+        self.click_on_page(263 + 38, 8 + 12)   # Open
+        chooser = wait_for(lambda: [w for w in self._top_windows("_NET_WM_WINDOW_TYPE_DIALOG")
+                                    if w.name != "keminta"], 5)
+        if not chooser:
+            raise AssertionError("the file chooser did not open")
+        self.desktop.tool(["xdotool", "windowactivate", "--sync", str(chooser[0].id)], check=False)
+        self.desktop.tool(["xdotool", "type", "--delay", "20", path])
+        self.desktop.key("Return")
 
     def open_settings_page(self):
         self.click_in_settings(*SETTINGS_TAB)

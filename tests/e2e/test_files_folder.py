@@ -43,15 +43,7 @@ class FilesFolderTest(rig.DesktopTestCase):
         self.assertTrue(rig.wait_idle(app.pid))
         self.assertTrue(app.restore_by_double_click())
 
-        app.click_in_settings(*rig.EDITOR_TAB)
-        app.settle()
-        app.click_on_page(263 + 38, 8 + 12)   # Open
-        chooser = rig.wait_for(lambda: [w for w in app._top_windows("_NET_WM_WINDOW_TYPE_DIALOG")
-                                        if w.name != "keminta"], 5)
-        self.assertTrue(chooser, "the file chooser did not open")
-        self.desktop.tool(["xdotool", "windowactivate", "--sync", str(chooser[0].id)], check=False)
-        self.desktop.tool(["xdotool", "type", "--delay", "20", os.path.join(folder, "unreadable.txt")])
-        self.desktop.key("Return")
+        app.open_through_settings(os.path.join(folder, "unreadable.txt"))
         box = rig.wait_for(app.error_box, 5)
         self.assertTrue(box, "opening an unreadable file gave no error:\n" + app.output())
         self.dismiss(app, box)

@@ -1,12 +1,15 @@
 #include "AnkiDeckBuilder.h"
 #include "AnkiPackage.h"
 #include "AppError.h"
+#include "FileFormatError.h"
 #include "NoteFieldText.h"
+#include "PackageReader.h"
 #include "TempFolderTest.h"
 #include "WordListFile.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLibraryInfo>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +86,26 @@ QByteArray WithBytes(QByteArray bytes, qsizetype at, const QByteArray &replaceme
     return bytes;
 }
 
+// The ZIP with a 32-bit field of its one member's entry set to `value`, in the local
+// header and in the directory alike (libzip finds a mismatch between them itself).
+QByteArray WithEntryField(QByteArray zip, qsizetype localOffset, qsizetype centralOffset, quint32 value)
+{
+    QByteArray field(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        field[i] = char((value >> (8 * i)) & 0xFF);
+    zip = WithBytes(zip, zip.indexOf("PK\x03\x04") + localOffset, field);
+    return WithBytes(zip, zip.indexOf("PK\x01\x02") + centralOffset, field);
+}
+
+quint32 EntryField(const QByteArray &zip, qsizetype centralOffset)
+{
+    const qsizetype at = zip.indexOf("PK\x01\x02") + centralOffset;
+    quint32 value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | quint8(zip[at + i]);
+    return value;
+}
+
 // Damaged and hostile packages: each is a clear error naming the file, quickly.
 TEST_F(AnkiPackageTest, DamagedPackagesAreErrors)
 {
@@ -95,6 +118,9 @@ TEST_F(AnkiPackageTest, DamagedPackagesAreErrors)
     const QByteArray goodZip = ReadBytes(good);
     // The deflated collection's data starts after its local header and name.
     const qsizetype dataAt = goodZip.indexOf("collection.anki2") + qsizetype(sizeof "collection.anki2") - 1;
+    // Offsets of the checksum and the unpacked size in the local header and the directory.
+    const quint32 crc = EntryField(goodZip, 16);
+    const quint32 size = EntryField(goodZip, 24);
 
     struct Case
     {
@@ -118,6 +144,11 @@ TEST_F(AnkiPackageTest, DamagedPackagesAreErrors)
         {"cut in half", bytesOf(goodZip.left(goodZip.size() / 2)), "It is not a ZIP archive, so no flash-card package"},
         {"damaged compressed data", bytesOf(WithBytes(goodZip, dataAt + 40, QByteArray(64, '\x55'))),
          "The package is damaged ("},
+        {"checksum wrong", bytesOf(WithEntryField(goodZip, 14, 16, crc ^ 1)), "The package is damaged (CRC error)"},
+        {"unpacked size said larger", bytesOf(WithEntryField(goodZip, 22, 24, size + 1)),
+         "The package is damaged (the collection is shorter than the package says)"},
+        {"unpacked size said smaller", bytesOf(WithEntryField(goodZip, 22, 24, size - 1)),
+         "The package is damaged (the collection is longer than the package says)"},
         {"a ZIP of something else", zipOf({{"readme.txt", "hello"}}),
          "It is a ZIP archive but no flash-card package: it holds no collection.anki21b, collection.anki21 or "
          "collection.anki2"},
@@ -215,6 +246,85 @@ TEST_F(AnkiPackageTest, NothingExtractedToDisk)
     ASSERT_EQ(ReadWordFile(path), kLines);
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{"deck.apkg"});
     EXPECT_EQ(QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+}
+
+} // namespace
+
+namespace {
+
+QString ReasonOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const FileFormatError &error) {
+        return error.Reason();
+    }
+    return "no error";
+}
+
+// The module the program loads reads as the reader linked in here does.
+TEST_F(AnkiPackageTest, ModuleReadsAsTheLinkedReader)
+{
+    const QString path = PathOf("deck.apkg");
+    AnkiDeck::WriteLegacyPackage(path, kNotes);
+    const PackageReadFunction read = LoadPackageModule(KEMINTA_PACKAGE_MODULE_FILE);
+    ASSERT_NE(read, nullptr);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ReadPackageLinesWith(read, file), kLines);
+
+    QFile notZip(PathOf("notes.apkg"));
+    ASSERT_TRUE(notZip.open(QIODevice::WriteOnly));
+    notZip.write("cat#кошка\n");
+    notZip.close();
+    ASSERT_TRUE(notZip.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ReasonOf([&] { ReadPackageLinesWith(read, notZip); }),
+              "It is not a ZIP archive, so no flash-card package");
+}
+
+TEST_F(AnkiPackageTest, ModuleThatCannotBeLoadedIsAClearError)
+{
+    const QString missing = PathOf("missing.so");
+    const QString notLibrary = PathOf("text.so");
+    QFile text(notLibrary);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write(QByteArray("not a library\n").repeated(100));
+    text.close();
+    const QString otherLibrary = QLibraryInfo::path(QLibraryInfo::LibrariesPath) + "/libQt6Core.so.6";
+    struct Case
+    {
+        QString path;
+        QString reason;
+    };
+    const Case cases[] = {
+        {missing, "cannot open shared object file: No such file or directory)"},
+        {notLibrary, "invalid ELF header)"},
+        {otherLibrary, "it holds no package reader)"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(ReasonOf([&] { LoadPackageModule(c.path); }),
+                  "The package reader \"" + c.path + "\" cannot be loaded (" + c.reason)
+            << c.path.toStdString();
+    }
+}
+
+// Without the reader linked in, as in the program: the module is looked for beside the
+// test, where there is none, and reading a package says so in the usual form.
+TEST_F(AnkiPackageTest, PackageWithoutModuleIsTheUsualError)
+{
+    const QString path = PathOf("deck.apkg");
+    AnkiDeck::WriteLegacyPackage(path, kNotes);
+    const QStringList candidates = PackageModuleCandidates();
+    ASSERT_EQ(candidates.size(), 2);
+    EXPECT_EQ(candidates[0], KEMINTA_TEST_BINARY_DIR "/keminta-packages.so");
+    ASSERT_FALSE(QFile::exists(candidates[0]));
+    ASSERT_FALSE(QFile::exists(candidates[1]));
+    UseLinkedPackageReader(nullptr);
+    const QString error = ErrorOf([&] { Read(path); });
+    UseLinkedPackageReader(keminta_read_package);
+    EXPECT_EQ(error, "Cannot open file \"" + path + "\". The package reader \"" + candidates[0]
+                         + "\" cannot be loaded (cannot open shared object file: No such file or directory)");
+    EXPECT_EQ(ReadWordFile(path), kLines);
 }
 
 } // namespace
