@@ -3,7 +3,6 @@
 #include <QBackingStore>
 #include <QFont>
 #include <QMetaObject>
-#include <QPointer>
 #include <QSize>
 #include <QWidget>
 
@@ -44,8 +43,6 @@ void ReleaseHiddenWindowMemory(QWidget *window)
 {
     // After the event that hid it: the caller may still draw or load (the card's first
     // tick loads the word list after it hides the settings window).
-    QMetaObject::invokeMethod(window, [guard = QPointer<QWidget>(window)] {
-        if (guard)
-            Release(*guard);
-    }, Qt::QueuedConnection);
+    // The window is the call's context: a window deleted meanwhile is not called.
+    QMetaObject::invokeMethod(window, [window] { Release(*window); }, Qt::QueuedConnection);
 }
