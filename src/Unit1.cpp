@@ -5,6 +5,7 @@
 #include "Autostart.h"
 #include "Dialogs.h"
 #include "ErrorBox.h"
+#include "HiddenWindowMemory.h"
 #include "IniFile.h"
 #include "PDJButton.h"
 #include "ProgramDir.h"
@@ -738,6 +739,7 @@ void TForm1::HideToTray()
         m_waitingForTray = false;
         m_inTray = true;
         hide();
+        ReleaseHiddenWindowMemory(this);
         return;
     }
     // No tray to come back from: the taskbar keeps the window within reach.
@@ -748,6 +750,7 @@ void TForm1::HideToTray()
         showMinimized();
         m_minimising = false;
     }
+    ReleaseHiddenWindowMemory(this);
 }
 
 void TForm1::TrayHostChanged()

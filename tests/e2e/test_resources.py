@@ -1,5 +1,6 @@
-"""What the real program costs while it runs: no work at all between ticks, and memory in
-proportion to a long word list, measured against a bare editor holding the same text."""
+"""What the real program costs while it runs: no work at all between ticks, memory in
+proportion to a long word list, measured against a bare editor holding the same text, and
+the memory that only drew the settings window given back while the window is hidden."""
 
 import os
 import subprocess
@@ -11,6 +12,9 @@ import kemintarig as rig
 BARE_EDITOR = os.environ.get("KEMINTA_BARE_EDITOR", "")
 LARGE_COUNT = 200000
 QUIET_SECONDS = 5
+# What hiding the settings window gives back at the least (its image, the faces of its
+# fonts, freed heap: some 1,400 KiB on the rig).
+HIDDEN_WINDOW_RELEASE_KB = 800
 
 
 def rtf_escape(text):
@@ -84,6 +88,57 @@ class ResourcesTest(rig.DesktopTestCase):
         self.assertLessEqual(used, 40)
         # One tick and the repainting of the card that follows it.
         self.assertLessEqual(wakeups, 12, "something besides the card's timer wakes the program")
+
+    def window_image(self, app, name):
+        """The settings window's client area as it is on the screen now."""
+        window = app.settings_window()
+        shot = self.desktop.screenshot(name + "-screen")
+        path = self.desktop.path(name + ".png")
+        self.desktop.tool(["convert", shot, "-crop", "%dx%d+%d+%d" % (window.width, window.height, window.x,
+                                                                      window.y), "+repage", path])
+        return path
+
+    def first_showing(self):
+        """A program whose settings window, as first shown (the info page), was captured with
+        the resident memory before the first tick hid it: (program, image, KiB). The tick
+        comes a second after the start; a start too slow to be caught before it is tried
+        again."""
+        for attempt in range(3):
+            app = self.launch()
+            if rig.wait_for(app.settings_visible, 5) and rig.wait_idle(app.pid, 1, 0.15):
+                memory = rig.rss_kb(app.pid)
+                image = self.window_image(app, "first-showing-%d" % attempt)
+                if app.settings_visible() and not os.path.exists(app.file("kmnt.ini")):
+                    return app, image, memory
+            app.kill()
+        self.fail("the settings window was never caught before the first tick")
+
+    def test_hidden_settings_window_gives_its_memory_back_and_comes_back_as_it_was(self):
+        app, shown, shown_kb = self.first_showing()
+        self.wait_first_tick(app)
+        app.settle()
+        hidden_kb = rig.rss_kb(app.pid)
+        print("\nresident memory: %d KiB with the settings window shown, %d KiB once hidden"
+              % (shown_kb, hidden_kb))
+        self.assertLessEqual(hidden_kb, shown_kb - HIDDEN_WINDOW_RELEASE_KB)
+
+        # Brought back it draws itself whole again, every text in its own face (the info
+        # page's title among them), pixel for pixel as first shown: twice, since every
+        # Hide gives the memory back.
+        for restore in range(2):
+            self.assertTrue(app.restore_by_double_click(), "the settings window did not come back")
+            self.assertTrue(rig.wait_for(lambda: self.desktop.active_window() == app.settings_window().id, 3))
+            app.settle()
+            again = self.window_image(app, "restored-%d" % restore)
+            result = subprocess.run(["compare", "-metric", "AE", shown, again, "null:"], env=self.desktop.env,
+                                    capture_output=True)
+            self.assertEqual(result.stderr.decode().split()[0], "0",
+                             "restored %d times, the window differs from its first showing" % (restore + 1))
+            # Minimised, which is Hide: a click on "Скрыть" would take the focus from the link
+            # that has it (and draws its frame).
+            self.desktop.tool(["xdotool", "windowminimize", str(app.settings_window().id)])
+            self.assertTrue(rig.wait_for(lambda: not app.settings_visible(), 5))
+        self.assertTrue(app.running())
 
     def test_memory_of_a_long_list_is_that_of_a_bare_editor(self):
         if not BARE_EDITOR or not os.path.exists(BARE_EDITOR):
