@@ -1,9 +1,11 @@
 #pragma once
 
-// Both windows over a settings folder of their own, with a tray, scripted dialogs and
-// the error box's messages collected: what the settings window's tests start from.
+// A settings folder of its own, with a tray, scripted dialogs and the error box's
+// messages collected, and both windows made over it: what the settings window's tests
+// start from.
 #include "Dialogs.h"
 #include "ErrorBox.h"
+#include "PresenceMonitor.h"
 #include "TrayFixture.h"
 #include "Trainer.h"
 #include "Unit1.h"
@@ -17,16 +19,19 @@
 #include <QTimer>
 #include <memory>
 
-class SettingsWindowFixture : public QObject
+// The folder and the set-up; the test makes the windows (CreateWindows).
+class SettingsFolderFixture : public QObject
 {
     Q_OBJECT
 
-private slots:
+protected slots:   // QtTest calls these by name; derived fixtures build on them
     void initTestCase();
     void init();
     void cleanup();
 
 protected:
+    // As the program makes them; without a monitor the user is always present.
+    void CreateWindows(std::unique_ptr<PresenceMonitor> monitor = nullptr);
     QString FilePath(const QString &name) const { return m_dir->filePath(name); }
     void WriteBytes(const QString &name, const QByteArray &bytes) const;
     QByteArray ReadBytes(const QString &name) const;
@@ -40,7 +45,16 @@ protected:
     QStringList m_errors;
 };
 
-inline void SettingsWindowFixture::initTestCase()
+// The windows made for every test, the card's timer left to the test.
+class SettingsWindowFixture : public SettingsFolderFixture
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+};
+
+inline void SettingsFolderFixture::initTestCase()
 {
     QVERIFY(m_config.isValid());
     // The autostart entry goes below XDG_CONFIG_HOME: never the real one.
@@ -53,20 +67,30 @@ inline void SettingsWindowFixture::initTestCase()
     SetErrorBoxSink([this](const QString &message) { m_errors.append(message); });
 }
 
-inline void SettingsWindowFixture::init()
+inline void SettingsFolderFixture::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     TForm1::SetProgramDirOverride(m_dir->path());
     m_errors.clear();
     Dialogs::ClearQueuedAnswers();
-    m_trainer = std::make_unique<Trainer>();
+}
+
+inline void SettingsFolderFixture::CreateWindows(std::unique_ptr<PresenceMonitor> monitor)
+{
+    m_trainer = std::make_unique<Trainer>(std::move(monitor));
     m_form = &m_trainer->SettingsWindow();
     m_card = &m_trainer->Card();
+}
+
+inline void SettingsWindowFixture::init()
+{
+    SettingsFolderFixture::init();
+    CreateWindows();
     m_card->Timer1->stop();   // ticks run only when a test asks for them
 }
 
-inline void SettingsWindowFixture::cleanup()
+inline void SettingsFolderFixture::cleanup()
 {
     QCOMPARE(Dialogs::QueuedAnswers(), 0);
     QCOMPARE(Dialogs::TakeInformed(), QStringList());   // no notice a test did not expect
@@ -77,14 +101,14 @@ inline void SettingsWindowFixture::cleanup()
     m_dir.reset();
 }
 
-inline void SettingsWindowFixture::WriteBytes(const QString &name, const QByteArray &bytes) const
+inline void SettingsFolderFixture::WriteBytes(const QString &name, const QByteArray &bytes) const
 {
     QFile file(FilePath(name));
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
-inline QByteArray SettingsWindowFixture::ReadBytes(const QString &name) const
+inline QByteArray SettingsFolderFixture::ReadBytes(const QString &name) const
 {
     QFile file(FilePath(name));
     if (!file.open(QIODevice::ReadOnly))
@@ -92,7 +116,7 @@ inline QByteArray SettingsWindowFixture::ReadBytes(const QString &name) const
     return file.readAll();
 }
 
-inline QStringList SettingsWindowFixture::IniLines() const
+inline QStringList SettingsFolderFixture::IniLines() const
 {
     QStringList lines;
     for (QString line : QString::fromLatin1(ReadBytes(QStringLiteral("kmnt.ini"))).split(QLatin1Char('\n'))) {

@@ -1,14 +1,11 @@
 // The card stops and hides while nobody can be reading it (away, locked, full screen) or
 // while the user snoozed it from the tray, and comes back on the entry it was on, from
 // its first phase; the "more" page's controls hold when, and are stored in kmnt.ini.
-#include "Dialogs.h"
-#include "ErrorBox.h"
 #include "IniFile.h"
 #include "PDJButton.h"
 #include "PresenceMonitor.h"
 #include "SettingsControls.h"
-#include "TrayFixture.h"
-#include "Trainer.h"
+#include "SettingsFixture.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "WordListFile.h"
@@ -16,9 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QLoggingCategory>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -54,12 +49,11 @@ constexpr int Minute = 60 * 1000;
 
 } // namespace
 
-class TestPresence : public QObject
+class TestPresence : public SettingsFolderFixture
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -78,44 +72,23 @@ private:
     void Create(Presence start = Presence::Present);
     void Ticks(int count);
     QString Caption() const { return m_card->Label1->text(); }
-    QByteArray IniBytes() const;
+    QByteArray IniBytes() const { return ReadBytes(QStringLiteral("kmnt.ini")); }
 
-    QTemporaryDir m_config;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<Trainer> m_trainer;
     FakePresenceMonitor *m_monitor = nullptr;
-    TForm1 *m_form = nullptr;
-    TForm2 *m_card = nullptr;
 };
-
-void TestPresence::initTestCase()
-{
-    QVERIFY(m_config.isValid());
-    qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
-    qputenv("HOME", m_config.path().toLocal8Bit());
-    Dialogs::SetScripted(true);
-    InstallTray();
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.core.qobject.connect.warning=false"));
-    SetErrorBoxSink([](const QString &message) { QFAIL(qPrintable(message)); });
-}
 
 void TestPresence::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    TForm1::SetProgramDirOverride(m_dir->path());
-    WriteWordFile(m_dir->filePath(QStringLiteral("kwords.rtf")),
+    SettingsFolderFixture::init();
+    WriteWordFile(FilePath(QStringLiteral("kwords.rtf")),
                   {QStringLiteral("cat#кошка"), QStringLiteral("dog#собака"), QStringLiteral("bird#птица")});
 }
 
 void TestPresence::cleanup()
 {
-    m_trainer.reset();
+    QCOMPARE(m_errors, QStringList());   // none of this is worth an error box
     m_monitor = nullptr;
-    m_form = nullptr;
-    m_card = nullptr;
-    TForm1::SetProgramDirOverride(QString());
-    m_dir.reset();
+    SettingsFolderFixture::cleanup();
 }
 
 // As the program starts, the card's timer left to the test.
@@ -123,9 +96,7 @@ void TestPresence::Create(Presence start)
 {
     auto monitor = std::make_unique<FakePresenceMonitor>(start);
     m_monitor = monitor.get();
-    m_trainer = std::make_unique<Trainer>(std::move(monitor));
-    m_form = &m_trainer->SettingsWindow();
-    m_card = &m_trainer->Card();
+    CreateWindows(std::move(monitor));
     m_trainer->Show();
 }
 
@@ -133,12 +104,6 @@ void TestPresence::Ticks(int count)
 {
     for (int i = 0; i < count; ++i)
         m_card->onTimer();
-}
-
-QByteArray TestPresence::IniBytes() const
-{
-    QFile file(m_dir->filePath(QStringLiteral("kmnt.ini")));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void TestPresence::storedValues_data()
@@ -172,7 +137,7 @@ void TestPresence::storedValues()
     QFETCH(bool, fullScreen);
 
     if (!stored.isEmpty()) {
-        QFile file(m_dir->filePath(QStringLiteral("kmnt.ini")));
+        QFile file(FilePath(QStringLiteral("kmnt.ini")));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(stored);
     }
@@ -187,7 +152,7 @@ void TestPresence::storedValues()
     QCOMPARE(m_monitor->Options()->pauseFullScreen, fullScreen);
 
     m_form->saveIni();
-    const IniFile saved(m_dir->filePath(QStringLiteral("kmnt.ini")));
+    const IniFile saved(FilePath(QStringLiteral("kmnt.ini")));
     QCOMPARE(saved.ReadString("Extra", "AwayMinutes"), QByteArray::number(minutes));
     QCOMPARE(saved.ReadString("Extra", "PauseLocked"), QByteArray(locked ? "1" : "0"));
     QCOMPARE(saved.ReadString("Extra", "PauseFullScreen"), QByteArray(fullScreen ? "1" : "0"));
@@ -211,7 +176,7 @@ void TestPresence::controlsReachTheMonitor()
     QVERIFY(Ui(*m_form).SpinEdit1()->value() <= 240);
 
     m_form->saveIni();
-    const IniFile saved(m_dir->filePath(QStringLiteral("kmnt.ini")));
+    const IniFile saved(FilePath(QStringLiteral("kmnt.ini")));
     QCOMPARE(saved.ReadInteger("Extra", "PauseLocked", -1), 0);
     QCOMPARE(saved.ReadInteger("Extra", "PauseFullScreen", -1), 0);
 }
