@@ -103,6 +103,17 @@ class Item:
     def call(self, method, *args, interface=ITEM, path=None):
         return busctl(self.desktop, "call", self.service, path or self.path, interface, method, *args)
 
+    def pop_program_menu(self, shown):
+        """Asks the program for its own menu as a host does (ContextMenu); True once
+        shown() says it is up. The panel's own menu, closed just before, may still hold
+        the pointer grab on a loaded machine; a menu cannot open under another program's
+        grab, so a host that calls again once the grab is gone is answered."""
+        for _ in range(2):
+            self.call("ContextMenu", "ii", "500", "300")
+            if rig.wait_for(shown, 5):
+                return True
+        return False
+
     def menu_items(self):
         """{label: id} of the exported menu's visible top-level items."""
         layout = unpack(json.loads(self.call("GetLayout", "iias", "0", "-1", "0", interface=MENU,

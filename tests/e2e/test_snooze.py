@@ -64,13 +64,7 @@ class SnoozeTest(rig.DesktopTestCase):
                         "the card is no longer on top")
 
         # The program's own menu, popped by a host's ContextMenu call: the same items.
-        shown = False
-        for _ in range(2):
-            item.call("ContextMenu", "ii", "500", "300")
-            shown = rig.wait_for(app.popup_menu, 5)
-            if shown:
-                break
-        self.assertTrue(shown, "ContextMenu showed no menu")
+        self.assertTrue(item.pop_program_menu(app.popup_menu), "ContextMenu showed no menu")
         self.desktop.key("Down", "Down", "Return")   # Restore, then the 15 minutes
         self.assertTrue(rig.wait_for(lambda: app.card() is None, 5), "the menu's snooze did not hide the card")
         item.click_menu_item(RESUME)

@@ -112,16 +112,7 @@ class PanelTrayTest(TrayTestCase):
         item.call("Activate", "ii", "0", "0")
         self.assertTrue(rig.wait_for(app.settings_visible, 5), "Activate did not restore")
         self.minimise(app)
-        # The panel's own menu, closed just before, may still hold the pointer grab on a
-        # loaded machine; a menu cannot open under another program's grab, so a host
-        # that calls again once the grab is gone is answered.
-        shown = False
-        for _ in range(2):
-            item.call("ContextMenu", "ii", "500", "300")
-            shown = rig.wait_for(app.popup_menu, 5)
-            if shown:
-                break
-        self.assertTrue(shown, "ContextMenu showed no menu")
+        self.assertTrue(item.pop_program_menu(app.popup_menu), "ContextMenu showed no menu")
         self.desktop.key("Escape")
         item.click_menu_item("Восстановить")
         self.assertTrue(rig.wait_for(app.settings_visible, 5), "the menu's Restore event did not restore")
