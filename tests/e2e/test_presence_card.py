@@ -67,7 +67,7 @@ class PresenceCardTest(rig.DesktopTestCase):
         self.assertTrue(rig.wait_for(app.card, 10), "the card did not come back " + why)
         card = app.card()
         time.sleep(0.5)
-        self.assertEqual(self.card_pixels(card, "back"), expected, "not the same entry's first phase " + why)
+        self.assertTrue(self.card_pixels(card, "back") == expected, "not the same entry's first phase " + why)
         self.assertEqual(self.desktop.active_window(), active, "the card took the focus " + why)
         self.assertTrue(rig.wait_for(lambda: "_NET_WM_STATE_ABOVE" in self.desktop.net_wm_state(card.id), 3),
                         "the card is no longer on top " + why)
