@@ -102,7 +102,7 @@ class PresenceCardTest(rig.DesktopTestCase):
             time.sleep(0.5)
         away_after = time.monotonic() - last_input
         self.assertGreater(away_after, 60 - 2, "away before the away time")
-        self.assertEqual(len(frames) % 2, 0, "the card went on a first phase; the test wants a second: %d" % len(frames))
+        self.assertEqual(len(frames) % 2, 0, "the card went away on a first phase; the test wants a second")
         self.assertNotEqual(frames[-1], frames[-2])
         self.assert_hidden_and_still(app, card, "while away")
         # Longer away than a phase: a card timer still running would move the entry on.
