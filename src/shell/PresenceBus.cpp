@@ -5,6 +5,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 
 namespace {
@@ -74,10 +75,18 @@ void PresenceBus::WatchLocked(bool on)
     QDBusConnection session = QDBusConnection::sessionBus();
     if (session.isConnected()) {
         const QString signal = QStringLiteral("ActiveChanged");
-        if (on)
+        if (on) {
             session.connect(SaverService, SaverPath, SaverInterface, signal, this, SLOT(OnScreenSaverActive(bool)));
-        else
+            // A screen saver that quits or crashes while active never says it is off.
+            m_saverGone = new QDBusServiceWatcher(SaverService, session, QDBusServiceWatcher::WatchForUnregistration,
+                                                  this);
+            connect(m_saverGone, &QDBusServiceWatcher::serviceUnregistered, this,
+                    [this] { OnScreenSaverActive(false); });
+        } else {
             session.disconnect(SaverService, SaverPath, SaverInterface, signal, this, SLOT(OnScreenSaverActive(bool)));
+            delete m_saverGone;
+            m_saverGone = nullptr;
+        }
     }
     if (on) {
         Ask<bool>(false, Call(SaverService, SaverPath, SaverInterface, QStringLiteral("GetActive")),

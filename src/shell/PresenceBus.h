@@ -11,6 +11,7 @@
 
 class QDBusMessage;
 class QDBusPendingCall;
+class QDBusServiceWatcher;
 
 // The desktop's side of presence on D-Bus, every call asynchronous, a missing bus or
 // service silently meaning "nothing to report": the screen saver's ActiveChanged, the
@@ -39,6 +40,7 @@ private:
     void RemoveIdleWatches();
 
     bool m_watchLocked = false;
+    QDBusServiceWatcher *m_saverGone = nullptr;   // while the screen saver is watched
     QString m_sessionPath;
     int m_lockGeneration = 0;   // replies of an earlier watch are dropped
 

@@ -157,6 +157,12 @@ class PresenceTest(rig.DesktopTestCase):
         self.assertEqual(late.presence[-1], "Present")
         set_active(False)
 
+        # A screen saver that quits while active (or crashes) locks nothing any more.
+        set_active(True)
+        self.wait_presence(probe, "Locked")
+        service.stop()
+        self.wait_presence(probe, "Present")
+
     def test_login_session_locks(self):
         # A bus of the test's own stands in for the system bus.
         bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
