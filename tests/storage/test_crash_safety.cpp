@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -155,7 +156,7 @@ TEST_F(CrashSafetyTest, KilledSavesLeaveTheOldFileOrTheNewOneWhole)
 
     // Kills spread over about three rounds of saving, so both contents come up. A save
     // waits for the disk (fsync), which takes tens of milliseconds on a busy machine.
-    const qint64 maxDelayMicros = std::min<qint64>(3 * roundMicros, 200000);
+    qint64 maxDelayMicros = std::min<qint64>(3 * roundMicros, 200000);
     QRandomGenerator random(20240611);
     const QRegularExpression leftoverName(QStringLiteral("^(kmnt\\.ini|kwords\\.rtf)\\..+$"));
     int killedInsideSave = 0;
@@ -166,6 +167,10 @@ TEST_F(CrashSafetyTest, KilledSavesLeaveTheOldFileOrTheNewOneWhole)
     total.start();
 
     for (int kill = 0; kill < kKills; ++kill) {
+        // Saves slow down when the machine gets busy after the pace was set: while a
+        // content has not come up yet, reach further.
+        if (kill > 0 && kill % 25 == 0 && std::min({iniSeen[0], iniSeen[1], wordsSeen[0], wordsSeen[1]}) == 0)
+            maxDelayMicros = std::min<qint64>(2 * maxDelayMicros, 2000000);
         m_progress->begun = 0;
         m_progress->ended = 0;
         const pid_t child = fork();
