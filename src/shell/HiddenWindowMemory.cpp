@@ -2,8 +2,12 @@
 
 #include <QBackingStore>
 #include <QFont>
+#include <QLabel>
 #include <QMetaObject>
 #include <QSize>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QWidget>
 
 #if defined(__GLIBC__)
@@ -15,6 +19,22 @@ namespace {
 bool OffScreen(const QWidget &window)
 {
     return !window.isVisible() || window.isMinimized();
+}
+
+// A label that takes the focus keeps a text document; each laid-out line of it holds
+// the faces it was shaped with for as long as the label lives, which the font cache's
+// cleanup cannot free. Setting the font a line already has drops only those: the lines
+// stay as laid out, and the faces are looked up again when they are drawn.
+void LetLabelsFacesGo(const QWidget &window)
+{
+    for (const QLabel *label : window.findChildren<QLabel *>()) {
+        for (const QTextDocument *document : label->findChildren<QTextDocument *>()) {
+            for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+                QTextLayout *layout = block.layout();
+                layout->setFont(layout->font());
+            }
+        }
+    }
 }
 
 void Release(QWidget &window)
@@ -30,6 +50,7 @@ void Release(QWidget &window)
     // harfbuzz's tables) for as long as the program runs; the fonts of a hidden window
     // are used by nothing. QFont::cleanup() drops the cache; a font still in use finds
     // its face again through the database at its next use.
+    LetLabelsFacesGo(window);
     QFont::cleanup();
 #if defined(__GLIBC__)
     // The heap keeps freed memory between blocks still in use: back to the system.

@@ -3,8 +3,8 @@
 #include "WindowSystem.h"
 
 #include <QGuiApplication>
-#include <QSocketNotifier>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/sync.h>
 #include <xcb/xcb.h>
@@ -35,33 +35,40 @@ PresenceX11::PresenceX11() = default;
 
 PresenceX11::~PresenceX11()
 {
-    delete m_notifier;   // before the socket it reads goes
-    if (m_x)
-        xcb_disconnect(m_x);
+    // Qt's connection stays: the alarms, and the mask set on another client's window,
+    // are taken back with this.
+    if (!m_x || !qGuiApp)
+        return;
+    WatchIdle(std::chrono::milliseconds(0));
+    WatchFullScreen(false);
 }
 
 bool PresenceX11::Connect()
 {
     if (m_x)
         return true;
-    if (m_unusable || !WindowSystem::IsX11()) {
+    auto *x11 = qGuiApp && WindowSystem::IsX11()
+        ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (m_unusable || !x11 || !x11->connection()) {
         m_unusable = true;
         return false;
     }
+    // The screen Qt's connection opened: the one $DISPLAY names.
+    char *host = nullptr;
+    int display = 0;
     int screenNumber = 0;
-    m_x = xcb_connect(nullptr, &screenNumber);
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_x));
+    const bool parsed = xcb_parse_display(nullptr, &host, &display, &screenNumber);
+    std::free(host);
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(x11->connection()));
     for (int i = 0; i < screenNumber && screens.rem; ++i)
         xcb_screen_next(&screens);
-    if (xcb_connection_has_error(m_x) || !screens.rem) {
-        xcb_disconnect(m_x);
-        m_x = nullptr;
+    if (!parsed || !screens.rem) {
         m_unusable = true;
         return false;
     }
+    m_x = x11->connection();
     m_root = screens.data->root;
-    m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_x), QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &PresenceX11::ReadXEvents);
+    QCoreApplication::instance()->installNativeEventFilter(this);
     return true;
 }
 
@@ -143,16 +150,33 @@ void PresenceX11::WatchIdle(std::chrono::milliseconds after)
     auto idle = Own(xcb_sync_query_counter_reply(m_x, xcb_sync_query_counter(m_x, m_idleCounter), nullptr));
     if (idle && FromX(idle->counter_value) >= ms)
         emit IdleChanged(true);
-    ReadXEvents();
 }
 
 // ---- The active window full screen ----
 
 void PresenceX11::SelectProperties(uint32_t window, bool on)
 {
-    // Unchecked: a window that has gone answers with an error event, read and dropped.
+    // Never a window of this connection's own, whose mask is Qt's: an active window
+    // followed may have gone, and the server hands its number out again, to this
+    // program too.
+    const xcb_setup_t *setup = xcb_get_setup(m_x);
+    if ((window & ~setup->resource_id_mask) == setup->resource_id_base)
+        return;
     const uint32_t mask = on ? XCB_EVENT_MASK_PROPERTY_CHANGE : XCB_EVENT_MASK_NO_EVENT;
-    xcb_change_window_attributes(m_x, window, XCB_CW_EVENT_MASK, &mask);
+    // A window that has gone answers with an error, dropped here rather than reported
+    // by Qt as a fault of its own.
+    xcb_discard_reply(m_x, xcb_change_window_attributes_checked(m_x, window, XCB_CW_EVENT_MASK, &mask).sequence);
+}
+
+void PresenceX11::SelectRootProperties()
+{
+    // Qt follows the root window's properties itself; added to its mask where it does
+    // not, and left there.
+    auto attributes = Own(xcb_get_window_attributes_reply(m_x, xcb_get_window_attributes(m_x, m_root), nullptr));
+    if (!attributes || (attributes->your_event_mask & XCB_EVENT_MASK_PROPERTY_CHANGE))
+        return;
+    const uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(m_x, m_root, XCB_CW_EVENT_MASK, &mask);
 }
 
 void PresenceX11::WatchFullScreen(bool on)
@@ -165,8 +189,8 @@ void PresenceX11::WatchFullScreen(bool on)
         m_stateAtom = Atom("_NET_WM_STATE");
         m_fullScreenAtom = Atom("_NET_WM_STATE_FULLSCREEN");
     }
-    SelectProperties(m_root, on);
     if (on) {
+        SelectRootProperties();
         FollowActiveWindow();
     } else {
         if (m_activeWindow)
@@ -174,7 +198,6 @@ void PresenceX11::WatchFullScreen(bool on)
         m_activeWindow = 0;
     }
     xcb_flush(m_x);
-    ReadXEvents();
 }
 
 void PresenceX11::FollowActiveWindow()
@@ -221,29 +244,29 @@ bool PresenceX11::IsOwnWindow(uint32_t window) const
                        [window](const QWindow *w) { return w->handle() && w->winId() == window; });
 }
 
-void PresenceX11::ReadXEvents()
+bool PresenceX11::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
 {
-    while (xcb_generic_event_t *event = xcb_poll_for_event(m_x)) {
-        auto owned = Own(event);
-        const int type = event->response_type & 0x7f;
-        if (type == XCB_PROPERTY_NOTIFY && m_watchFullScreen) {
-            const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
-            if (notify->window == m_root && notify->atom == m_activeWindowAtom)
-                FollowActiveWindow();
-            else if (notify->window == m_activeWindow && m_activeWindow && notify->atom == m_stateAtom)
-                ReportFullScreen();
-        } else if (type == m_syncEvent && m_idleAfter > 0) {
-            const auto *notify = reinterpret_cast<const xcb_sync_alarm_notify_event_t *>(event);
-            // An alarm moved since it fired has its old value in the event.
-            const int64_t value = FromX(notify->alarm_value);
-            if (notify->state == XCB_SYNC_ALARMSTATE_DESTROYED)
-                continue;
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    const int type = event->response_type & 0x7f;
+    if (type == XCB_PROPERTY_NOTIFY && m_watchFullScreen) {
+        const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+        if (notify->window == m_root && notify->atom == m_activeWindowAtom)
+            FollowActiveWindow();
+        else if (notify->window == m_activeWindow && m_activeWindow && notify->atom == m_stateAtom)
+            ReportFullScreen();
+    } else if (type == m_syncEvent && m_idleAfter > 0) {
+        const auto *notify = reinterpret_cast<const xcb_sync_alarm_notify_event_t *>(event);
+        // An alarm moved since it fired has its old value in the event.
+        const int64_t value = FromX(notify->alarm_value);
+        if (notify->state != XCB_SYNC_ALARMSTATE_DESTROYED) {
             if (notify->alarm == m_idleAlarm && value == m_idleAfter)
                 emit IdleChanged(true);
             else if (notify->alarm == m_inputAlarm && value == m_idleAfter - 1)
                 emit IdleChanged(false);
         }
     }
-    if (xcb_connection_has_error(m_x))
-        m_notifier->setEnabled(false);
+    // Qt sees every event too: the root window's properties are its business as well.
+    return false;
 }

@@ -1,18 +1,18 @@
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QObject>
 
 #include <chrono>
 #include <cstdint>
 
-class QSocketNotifier;
 struct xcb_connection_t;
 
-// The X server's side of presence, on a connection of its own that is read only when
-// the server sends something: input idle time through alarms on the SYNC extension's
-// IDLETIME counter, and whether the active window is full screen through property
-// changes of the root window and of the active window.
-class PresenceX11 : public QObject
+// The X server's side of presence, read among Qt's own events from the X server, which
+// come only when the server sends something: input idle time through alarms on the SYNC
+// extension's IDLETIME counter, and whether the active window is full screen through
+// property changes of the root window and of the active window.
+class PresenceX11 : public QObject, private QAbstractNativeEventFilter
 {
     Q_OBJECT
 public:
@@ -31,15 +31,15 @@ private:
     bool FindIdleCounter();
     void SetAlarm(uint32_t &alarm, int testType, int64_t value);
     void SelectProperties(uint32_t window, bool on);
+    void SelectRootProperties();
     void FollowActiveWindow();
     void ReportFullScreen();
     bool IsOwnWindow(uint32_t window) const;
     uint32_t Atom(const char *name);
-    void ReadXEvents();
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
-    xcb_connection_t *m_x = nullptr;
+    xcb_connection_t *m_x = nullptr;   // Qt's
     bool m_unusable = false;
-    QSocketNotifier *m_notifier = nullptr;   // a child
     uint32_t m_root = 0;
 
     uint32_t m_idleCounter = 0;

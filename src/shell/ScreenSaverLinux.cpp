@@ -10,8 +10,11 @@
 #if QT_CONFIG(xcb)
 #include <QtGui/qguiapplication_platform.h>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/scrnsaver.h>
+#include <xcb/screensaver.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
 #endif
 
 namespace {
@@ -45,20 +48,23 @@ void ScreenSaverLinux::SuspendX11(bool suspend)
 #if QT_CONFIG(xcb)
     if (suspend == m_x11Suspended)
         return;
+    // Qt's own connection: the server ends the suspension when it closes, with the process.
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    Display *display = x11 ? x11->display() : nullptr;
-    if (!display)
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
         return;
-    int eventBase = 0;
-    int errorBase = 0;
-    int major = 0;
-    int minor = 0;
+    const xcb_query_extension_reply_t *extension = xcb_get_extension_data(connection, &xcb_screensaver_id);
+    if (!extension || !extension->present)
+        return;
     // Suspending came with version 1.1 of the extension.
-    if (!XScreenSaverQueryExtension(display, &eventBase, &errorBase)
-        || !XScreenSaverQueryVersion(display, &major, &minor) || (major < 1 || (major == 1 && minor < 1)))
+    const std::unique_ptr<xcb_screensaver_query_version_reply_t, decltype(&std::free)> version(
+        xcb_screensaver_query_version_reply(connection, xcb_screensaver_query_version(connection, 1, 1), nullptr),
+        &std::free);
+    if (!version || version->server_major_version < 1
+        || (version->server_major_version == 1 && version->server_minor_version < 1))
         return;
-    XScreenSaverSuspend(display, suspend ? True : False);
-    XFlush(display);
+    xcb_screensaver_suspend(connection, suspend ? 1 : 0);
+    xcb_flush(connection);
     m_x11Suspended = suspend;
 #else
     Q_UNUSED(suspend);

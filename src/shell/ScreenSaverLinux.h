@@ -5,7 +5,7 @@
 #include <QtGlobal>
 #include <optional>
 
-// Suspends the X screen saver (libXss) and asks the desktop's screen saver service on
+// Suspends the X screen saver (its X extension) and asks the desktop's screen saver service on
 // the session bus to stay off. The X server and the service both drop the request when
 // the process dies, so a crash never leaves the screen saver off.
 class ScreenSaverLinux : public ScreenSaver

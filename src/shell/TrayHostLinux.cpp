@@ -8,7 +8,8 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
-#include <QSocketNotifier>
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
@@ -32,12 +33,7 @@ TrayHostLinux::TrayHostLinux()
     WatchXEmbed();
 }
 
-TrayHostLinux::~TrayHostLinux()
-{
-    m_xNotifier.reset();
-    if (m_x)
-        xcb_disconnect(m_x);
-}
+TrayHostLinux::~TrayHostLinux() = default;
 
 void TrayHostLinux::Update(bool TrayHostState::*field, bool value)
 {
@@ -119,14 +115,19 @@ void TrayHostLinux::WatchXEmbed()
 {
     if (!WindowSystem::IsX11())
         return;
-    int screenNumber = 0;
-    m_x = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(m_x)) {
-        xcb_disconnect(m_x);
-        m_x = nullptr;
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t *x = x11 ? x11->connection() : nullptr;
+    if (!x)
         return;
-    }
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_x));
+    // The screen Qt's connection opened: the one $DISPLAY names.
+    char *host = nullptr;
+    int display = 0;
+    int screenNumber = 0;
+    const bool parsed = xcb_parse_display(nullptr, &host, &display, &screenNumber);
+    std::free(host);
+    if (!parsed)
+        return;
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(x));
     for (int i = 0; i < screenNumber && screens.rem; ++i)
         xcb_screen_next(&screens);
     if (!screens.rem)
@@ -135,48 +136,43 @@ void TrayHostLinux::WatchXEmbed()
 
     const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(screenNumber);
     XReply<xcb_intern_atom_reply_t> atom(
-        xcb_intern_atom_reply(m_x, xcb_intern_atom(m_x, 0, uint16_t(name.size()), name.constData()), nullptr),
+        xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, uint16_t(name.size()), name.constData()), nullptr),
         &std::free);
     if (!atom)
         return;
     m_trayAtom = atom->atom;
 
     // A tray takes the selection when it starts and loses it when it ends: XFixes
-    // reports both, so nothing needs to look again later.
-    const xcb_query_extension_reply_t *xfixes = xcb_get_extension_data(m_x, &xcb_xfixes_id);
+    // reports both, so nothing needs to look again later. Selected before the owner is
+    // read, so that no change falls in between.
+    const xcb_query_extension_reply_t *xfixes = xcb_get_extension_data(x, &xcb_xfixes_id);
     if (xfixes && xfixes->present) {
         XReply<xcb_xfixes_query_version_reply_t> version(
-            xcb_xfixes_query_version_reply(m_x, xcb_xfixes_query_version(m_x, 5, 0), nullptr), &std::free);
+            xcb_xfixes_query_version_reply(x, xcb_xfixes_query_version(x, 5, 0), nullptr), &std::free);
         if (version) {
             m_xfixesEvent = xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY;
-            xcb_xfixes_select_selection_input(m_x, root, m_trayAtom,
+            QCoreApplication::instance()->installNativeEventFilter(this);
+            xcb_xfixes_select_selection_input(x, root, m_trayAtom,
                 XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER
                     | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
                     | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
         }
     }
     XReply<xcb_get_selection_owner_reply_t> owner(
-        xcb_get_selection_owner_reply(m_x, xcb_get_selection_owner(m_x, m_trayAtom), nullptr), &std::free);
+        xcb_get_selection_owner_reply(x, xcb_get_selection_owner(x, m_trayAtom), nullptr), &std::free);
     Update(&TrayHostState::xembed, owner && owner->owner != XCB_WINDOW_NONE);
-
-    if (m_xfixesEvent < 0)
-        return;
-    m_xNotifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(m_x), QSocketNotifier::Read);
-    connect(m_xNotifier.get(), &QSocketNotifier::activated, this, &TrayHostLinux::ReadXEvents);
-    // Events read along with the replies above wait in the queue already.
-    ReadXEvents();
 }
 
-void TrayHostLinux::ReadXEvents()
+bool TrayHostLinux::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
 {
-    while (xcb_generic_event_t *event = xcb_poll_for_event(m_x)) {
-        XReply<xcb_generic_event_t> owned(event, &std::free);
-        if ((event->response_type & 0x7f) != m_xfixesEvent)
-            continue;
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    if ((event->response_type & 0x7f) == m_xfixesEvent) {
         const auto *notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t *>(event);
         if (notify->selection == m_trayAtom)
             Update(&TrayHostState::xembed, notify->owner != XCB_WINDOW_NONE);
     }
-    if (xcb_connection_has_error(m_x))
-        m_xNotifier->setEnabled(false);
+    // Qt sees the event too: its clipboard looks at selection events of its own.
+    return false;
 }

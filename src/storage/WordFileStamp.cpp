@@ -1,8 +1,13 @@
 #include "WordFileStamp.h"
 
+// Compiled in: the hash is a few functions, not worth a shared library mapped at start.
+#define XXH_INLINE_ALL
 #include <xxhash.h>
 
-#include <new>
+struct WordFileStamp::Builder::HashState
+{
+    XXH3_state_t state;
+};
 
 WordFileStamp WordFileStamp::Absent()
 {
@@ -19,27 +24,26 @@ WordFileStamp WordFileStamp::Of(QByteArrayView bytes)
 // A 128-bit hash that keeps pace with reading the file: a cryptographic one would
 // cost more than the read itself, and nobody gains by forging a word list's stamp.
 WordFileStamp::Builder::Builder()
-    : m_hash(XXH3_createState())
+    : m_hash(new HashState())
 {
-    if (!m_hash || XXH3_128bits_reset(m_hash.get()) != XXH_OK)
-        throw std::bad_alloc();
+    XXH3_128bits_reset(&m_hash->state);
 }
 
-void WordFileStamp::Builder::FreeState::operator()(XXH3_state_s *state) const
+void WordFileStamp::Builder::FreeState::operator()(HashState *state) const
 {
-    XXH3_freeState(state);
+    delete state;
 }
 
 void WordFileStamp::Builder::Add(QByteArrayView bytes)
 {
     m_size += bytes.size();
-    XXH3_128bits_update(m_hash.get(), bytes.data(), size_t(bytes.size()));
+    XXH3_128bits_update(&m_hash->state, bytes.data(), size_t(bytes.size()));
 }
 
 WordFileStamp WordFileStamp::Builder::Stamp() const
 {
     XXH128_canonical_t digest;
-    XXH128_canonicalFromHash(&digest, XXH3_128bits_digest(m_hash.get()));
+    XXH128_canonicalFromHash(&digest, XXH3_128bits_digest(&m_hash->state));
     WordFileStamp stamp;
     stamp.m_exists = true;
     stamp.m_size = m_size;

@@ -5,8 +5,6 @@
 
 #include <memory>
 
-struct XXH3_state_s;
-
 // What the program last read from or wrote to the word list file. A save compares it
 // with the file on disk, so that a version another program wrote in the meantime is
 // never replaced unseen. The content decides: a file only touched counts as unchanged.
@@ -27,11 +25,12 @@ public:
 
     private:
         qint64 m_size = 0;
+        struct HashState;
         struct FreeState
         {
-            void operator()(XXH3_state_s *state) const;
+            void operator()(HashState *state) const;
         };
-        std::unique_ptr<XXH3_state_s, FreeState> m_hash;
+        std::unique_ptr<HashState, FreeState> m_hash;
     };
 
     bool operator==(const WordFileStamp &other) const;
