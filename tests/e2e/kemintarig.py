@@ -652,6 +652,12 @@ class FakeScreenSaver:
         with open(self.log) as log:
             return [json.loads(line) for line in log if line.strip()]
 
+    def set_active(self, active):
+        """Switches the screen saver on or off; the service announces it (ActiveChanged)."""
+        self.desktop.tool(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.ScreenSaver",
+                           "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver.SetActive",
+                           "boolean:" + ("true" if active else "false")])
+
     def held(self):
         """The inhibitions still in force: {cookie: event}."""
         held = {}

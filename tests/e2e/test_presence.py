@@ -138,27 +138,22 @@ class PresenceTest(rig.DesktopTestCase):
         service = rig.FakeScreenSaver(self.desktop).start()
         self.addCleanup(service.stop)
 
-        def set_active(active):
-            self.desktop.tool(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.ScreenSaver",
-                               "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver.SetActive",
-                               "boolean:" + ("true" if active else "false")])
-
         probe = self.probe(0, 1, 0)
-        set_active(True)
+        service.set_active(True)
         self.wait_presence(probe, "Locked")
-        set_active(False)
+        service.set_active(False)
         self.wait_presence(probe, "Present")
 
         # Started while the screen saver runs: locked from the first answer.
-        set_active(True)
+        service.set_active(True)
         late = self.probe(0, 1, 0)
         self.wait_presence(late, "Locked")
         late.options(0, 0, 0)
         self.assertEqual(late.presence[-1], "Present")
-        set_active(False)
+        service.set_active(False)
 
         # A screen saver that quits while active (or crashes) locks nothing any more.
-        set_active(True)
+        service.set_active(True)
         self.wait_presence(probe, "Locked")
         service.stop()
         self.wait_presence(probe, "Present")

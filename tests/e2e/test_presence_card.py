@@ -122,27 +122,22 @@ class PresenceCardTest(rig.DesktopTestCase):
         service = rig.FakeScreenSaver(self.desktop).start()
         self.addCleanup(service.stop)
 
-        def set_active(active):
-            self.desktop.tool(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.ScreenSaver",
-                               "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver.SetActive",
-                               "boolean:" + ("true" if active else "false")])
-
         app, card, first = self.launch_on_first_phase(settings(AwayMinutes=0, PauseLocked=1))
         # Locked on the second phase; back on the first.
         self.assertTrue(self.wait_phase_change(card, first), "the card did not go on to its second phase")
         active = self.desktop.active_window()
-        set_active(True)
+        service.set_active(True)
         self.assert_hidden_and_still(app, card, "while locked")
         time.sleep(PHASE)   # a card timer still running would move the entry on
         self.assertIsNone(app.card())
-        set_active(False)
+        service.set_active(False)
         self.assert_back(app, first, active, "after the screen saver")
 
         # Not paused when locked: the card stays.
         app.kill()
         app, card, _ = self.launch_on_first_phase(settings(AwayMinutes=0, PauseLocked=0))
-        set_active(True)
-        self.addCleanup(set_active, False)
+        service.set_active(True)
+        self.addCleanup(service.set_active, False)
         self.assertTrue(rig.wait_idle(app.pid), "the program did not settle")
         self.assertTrue(self.desktop.viewable(card.id), "the card hid with the locked pause off")
 
