@@ -3,17 +3,13 @@
 #include "Unit1.h"
 
 #include "PDJButton.h"
+#include "SettingsKeys.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QSpinBox>
-
-namespace {
-constexpr int MaxAwayMinutes = 240;
-constexpr int DefaultAwayMinutes = 5;
-} // namespace
 
 void TForm1::BuildMorePage()
 {
@@ -29,19 +25,21 @@ void TForm1::BuildMorePage()
     SpinEdit1 = new QSpinBox(GroupBox5);
     SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
     SpinEdit1->setGeometry(248, 21, 81, 21);
-    SpinEdit1->setRange(0, MaxAwayMinutes);
-    SpinEdit1->setValue(DefaultAwayMinutes);
+    // Design values as the settings file's defaults: a file without the section changes nothing.
+    const SettingKeyInfo &away = KeyInfo(SettingKey::AwayMinutes);
+    SpinEdit1->setRange(away.minimum, away.maximum);
+    SpinEdit1->setValue(away.defaultValue);
     SpinEdit1->setAlignment(Qt::AlignRight);
     Label9->setBuddy(SpinEdit1);
 
     TntCheckBox3 = new QCheckBox(GroupBox5);
     TntCheckBox3->setObjectName(QStringLiteral("TntCheckBox3"));
     TntCheckBox3->setGeometry(8, 50, 321, 17);
-    TntCheckBox3->setChecked(true);
+    TntCheckBox3->setChecked(KeyInfo(SettingKey::PauseLocked).defaultValue != 0);
     TntCheckBox4 = new QCheckBox(GroupBox5);
     TntCheckBox4->setObjectName(QStringLiteral("TntCheckBox4"));
     TntCheckBox4->setGeometry(8, 72, 321, 17);
-    TntCheckBox4->setChecked(true);
+    TntCheckBox4->setChecked(KeyInfo(SettingKey::PauseFullScreen).defaultValue != 0);
 
     PDJButton11 = new PDJButton(QString(), page);
     PDJButton11->setObjectName(QStringLiteral("PDJButton11"));
