@@ -4,7 +4,6 @@
 
 #include <QGuiApplication>
 #include <QWindow>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/sync.h>
 #include <xcb/xcb.h>
@@ -47,27 +46,13 @@ bool PresenceX11::Connect()
 {
     if (m_x)
         return true;
-    auto *x11 = qGuiApp && WindowSystem::IsX11()
-        ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (m_unusable || !x11 || !x11->connection()) {
+    const std::optional<WindowSystem::X11Screen> screen = m_unusable ? std::nullopt : WindowSystem::QtX11Screen();
+    if (!screen) {
         m_unusable = true;
         return false;
     }
-    // The screen Qt's connection opened: the one $DISPLAY names.
-    char *host = nullptr;
-    int display = 0;
-    int screenNumber = 0;
-    const bool parsed = xcb_parse_display(nullptr, &host, &display, &screenNumber);
-    std::free(host);
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(x11->connection()));
-    for (int i = 0; i < screenNumber && screens.rem; ++i)
-        xcb_screen_next(&screens);
-    if (!parsed || !screens.rem) {
-        m_unusable = true;
-        return false;
-    }
-    m_x = x11->connection();
-    m_root = screens.data->root;
+    m_x = screen->connection;
+    m_root = screen->root;
     QCoreApplication::instance()->installNativeEventFilter(this);
     return true;
 }

@@ -8,8 +8,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
-#include <QGuiApplication>
-#include <QtGui/qguiapplication_platform.h>
+#include <QCoreApplication>
 
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
@@ -113,26 +112,12 @@ void TrayHostLinux::NoteIconMade()
 
 void TrayHostLinux::WatchXEmbed()
 {
-    if (!WindowSystem::IsX11())
+    const std::optional<WindowSystem::X11Screen> screen = WindowSystem::QtX11Screen();
+    if (!screen)
         return;
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t *x = x11 ? x11->connection() : nullptr;
-    if (!x)
-        return;
-    // The screen Qt's connection opened: the one $DISPLAY names.
-    char *host = nullptr;
-    int display = 0;
-    int screenNumber = 0;
-    const bool parsed = xcb_parse_display(nullptr, &host, &display, &screenNumber);
-    std::free(host);
-    if (!parsed)
-        return;
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(x));
-    for (int i = 0; i < screenNumber && screens.rem; ++i)
-        xcb_screen_next(&screens);
-    if (!screens.rem)
-        return;
-    const xcb_window_t root = screens.data->root;
+    xcb_connection_t *x = screen->connection;
+    const xcb_window_t root = screen->root;
+    const int screenNumber = screen->number;
 
     const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(screenNumber);
     XReply<xcb_intern_atom_reply_t> atom(

@@ -12,6 +12,8 @@
 #include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
+
+#include <cstdlib>
 #endif
 
 namespace WindowSystem {
@@ -62,6 +64,30 @@ bool IsX11()
     return Connection() != nullptr;
 #else
     return false;
+#endif
+}
+
+std::optional<X11Screen> QtX11Screen()
+{
+#if QT_CONFIG(xcb)
+    xcb_connection_t *connection = Connection();
+    if (!connection)
+        return std::nullopt;
+    char *host = nullptr;
+    int display = 0;
+    int number = 0;
+    const bool parsed = xcb_parse_display(nullptr, &host, &display, &number);
+    std::free(host);
+    if (!parsed)
+        return std::nullopt;
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < number && screens.rem; ++i)
+        xcb_screen_next(&screens);
+    if (!screens.rem)
+        return std::nullopt;
+    return X11Screen{connection, screens.data->root, number};
+#else
+    return std::nullopt;
 #endif
 }
 
