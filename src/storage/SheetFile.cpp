@@ -705,7 +705,7 @@ QString FormatSheetNumber(double value, const QString &code, bool date1904)
         double days = std::floor(value);
         const qint64 milliseconds = qint64(std::llround((value - days) * 86400000.0));
         QDate base = date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
-        if (!date1904 && days < 61)
+        if (!date1904 && days < 60)
             base = QDate(1899, 12, 31);
         const QDateTime when = QDateTime(base.startOfDay(Qt::UTC)).addDays(qint64(days)).addMSecs(milliseconds);
         bool twelveHour = false;

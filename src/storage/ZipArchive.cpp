@@ -125,6 +125,10 @@ ZipArchive::ZipArchive(QIODevice &device) : m_size(device.size()), m_limit(ZipUn
     zlib_filefunc64_def functions{OpenDevice, ReadDevice, WriteNothing, TellDevice,
                                   SeekDevice, CloseNothing, DeviceError, nullptr};
     m_zip = unzOpen2_64(&device, &functions);
+    // An archive with no members is its end record alone, which minizip does not
+    // look for at the very start of the file.
+    if (!m_zip && device.seek(0) && device.peek(4) == QByteArrayView("PK\x05\x06"))
+        return;
     if (!m_zip)
         throw FileFormatError(
             QStringLiteral("It is not a ZIP archive, so no flash-card package, spreadsheet or document"));
@@ -156,7 +160,8 @@ ZipArchive::ZipArchive(QIODevice &device) : m_size(device.size()), m_limit(ZipUn
 
 ZipArchive::~ZipArchive()
 {
-    unzClose(Zip(m_zip));
+    if (m_zip)
+        unzClose(Zip(m_zip));
 }
 
 QByteArray ZipArchive::ReadIfPresent(const QString &name, const QString &what) const
