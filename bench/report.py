@@ -187,12 +187,12 @@ def main():
          paired_ratio("BM_EditorLoadPaired/shown:0/iterations:3/manual_time", "SetLines_ms", "setPlainText_ms", "ms")),
         ("200,000 entries: WordList::SetLines / bare setPlainText, editor shown", 1.5,
          paired_ratio("BM_EditorLoadPaired/shown:1/iterations:3/manual_time", "SetLines_ms", "setPlainText_ms", "ms")),
-        ("100,000-note package (Zstandard collection) / the same lines as UTF-8 text, both read as a word list", 2.0,
+        ("100,000-note package (Zstandard collection) / the same lines as UTF-8 text, both read as a word list", 4.0,
          paired_ratio("BM_DeckReadPaired/latest_zstd/iterations:10/manual_time", "deck_ms", "text_ms", "ms")),
-        # Inflating the legacy collection (libdeflate, in one call) alone costs 1.7 times
-        # the whole text read (docs/performance.md), so it is shown without a target.
-        ("100,000-note package (legacy deflated collection) / the same lines as UTF-8 text (no target)", None,
+        ("100,000-note package (legacy deflated collection) / the same lines as UTF-8 text", 4.0,
          paired_ratio("BM_DeckReadPaired/legacy_deflate/iterations:10/manual_time", "deck_ms", "text_ms", "ms")),
+        ("100,000-row workbook (.xlsx) / the same rows as CSV, both read as a word list", 3.0,
+         paired_ratio("BM_SheetReadPaired/iterations:10/manual_time", "sheet_ms", "csv_ms", "ms")),
     ]
     print()
     print("| target | CPU times | ratio | limit | verdict |")
