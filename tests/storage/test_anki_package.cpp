@@ -86,7 +86,7 @@ QByteArray WithBytes(QByteArray bytes, qsizetype at, const QByteArray &replaceme
 }
 
 // The ZIP with a 32-bit field of its one member's entry set to `value`, in the local
-// header and in the directory alike (libzip finds a mismatch between them itself).
+// header and in the directory alike (the reader finds a mismatch between them itself).
 QByteArray WithEntryField(QByteArray zip, qsizetype localOffset, qsizetype centralOffset, quint32 value)
 {
     QByteArray field(4, '\0');
