@@ -26,10 +26,11 @@ QString RowLine(QStringList cells)
 // ---- OOXML ----
 
 // Elements whose text is not the body's: alternatives to what is shown, text boxes,
-// deleted runs, field codes, and properties (which hold none).
+// deleted and moved-away runs, field codes, and properties (which hold none).
 bool IsSkippedWordElement(QStringView name)
 {
     return name == QLatin1String("Fallback") || name == QLatin1String("txbxContent") || name == QLatin1String("del")
+        || name == QLatin1String("moveFrom")
         || name == QLatin1String("instrText") || name == QLatin1String("delText") || name == QLatin1String("rPr")
         || name == QLatin1String("pPr") || name == QLatin1String("footnoteReference")
         || name == QLatin1String("commentReference");
