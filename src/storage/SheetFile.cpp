@@ -503,12 +503,25 @@ QStringList ReadOdfSpreadsheetLines(const ZipArchive &zip)
 
     const QByteArray bytes = zip.Read(QStringLiteral("content.xml"), kSheet);
     QXmlStreamReader xml(bytes);
-    LineCollector lines;
+    // The first sheet's rows that hold text, with their numbers: whether the first is a
+    // header can depend on a filter range stated after all the sheets.
+    struct NumberedRow
+    {
+        qint64 number;
+        Row row;
+        bool marked;
+        qint64 repeat;
+    };
+    std::vector<NumberedRow> rows;
+    QString sheetName;
+    qint64 filterHeaderRow = 0;
     bool inTable = false;
+    bool tableDone = false;
     bool inHeaderRows = false;
     std::vector<QString> columnStyles;   // the first two columns' default cell styles
     Row row;
     int column = 0;
+    qint64 rowNumber = 1;
     qint64 rowRepeat = 1;
     QString rowStyle;
 
@@ -519,9 +532,27 @@ QStringList ReadOdfSpreadsheetLines(const ZipArchive &zip)
             if (name == QLatin1String("style") && xml.namespaceUri() == kStyleNamespace) {
                 ReadOdfStyle(xml, styles);
             } else if (name == QLatin1String("table") && xml.namespaceUri() == kTableNamespace) {
-                if (inTable)
-                    xml.skipCurrentElement();   // a table inside a cell's drawing
+                // Later sheets, and tables inside a cell's drawing, are not read.
+                if (inTable || tableDone) {
+                    xml.skipCurrentElement();
+                    continue;
+                }
                 inTable = true;
+                sheetName = xml.attributes().value(kTableNamespace, QLatin1String("name")).toString();
+            } else if (name == QLatin1String("database-range") && tableDone) {
+                // A filter on the first sheet whose range has a header row (the default).
+                const QXmlStreamAttributes attributes = xml.attributes();
+                if (attributes.value(kTableNamespace, QLatin1String("display-filter-buttons")) != QLatin1String("true")
+                    || attributes.value(kTableNamespace, QLatin1String("contains-header")) == QLatin1String("false"))
+                    continue;
+                QString start = attributes.value(kTableNamespace, QLatin1String("target-range-address")).toString();
+                start.truncate(start.indexOf(QLatin1Char(':')) < 0 ? start.size() : start.indexOf(QLatin1Char(':')));
+                const qsizetype dot = start.lastIndexOf(QLatin1Char('.'));
+                QString sheet = start.left(std::max<qsizetype>(dot, 0)).remove(QLatin1Char('$'));
+                if (sheet.size() >= 2 && sheet.startsWith(QLatin1Char('\'')) && sheet.endsWith(QLatin1Char('\'')))
+                    sheet = sheet.mid(1, sheet.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+                if (sheet == sheetName && filterHeaderRow == 0)
+                    filterHeaderRow = RowOf(start.mid(dot + 1).remove(QLatin1Char('$')));
             } else if (!inTable) {
                 continue;
             } else if (name == QLatin1String("table-header-rows")) {
@@ -556,20 +587,26 @@ QStringList ReadOdfSpreadsheetLines(const ZipArchive &zip)
                     (column == 0 ? row.term : row.translation) = text;
                     (column == 0 ? row.termBold : row.translationBold) = bold;
                 }
-                column = int(std::min<qint64>(column + std::max<qint64>(repeat - 2, 0), 2));
             }
         } else if (token == QXmlStreamReader::EndElement && inTable) {
             const QStringView name = xml.name();
             if (name == QLatin1String("table-row")) {
-                lines.Add(row, inHeaderRows, rowRepeat);
+                if (!row.Empty())
+                    rows.push_back({rowNumber, std::move(row), inHeaderRows, rowRepeat});
+                rowNumber += rowRepeat;
             } else if (name == QLatin1String("table-header-rows")) {
                 inHeaderRows = false;
             } else if (name == QLatin1String("table") && xml.namespaceUri() == kTableNamespace) {
-                break;   // the first sheet only
+                inTable = false;
+                tableDone = true;
             }
         }
     }
     CheckXml(xml, kSheet);
+
+    LineCollector lines;
+    for (NumberedRow &numbered : rows)
+        lines.Add(numbered.row, numbered.marked || numbered.number == filterHeaderRow, numbered.repeat);
     return lines.Take();
 }
 

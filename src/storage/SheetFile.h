@@ -9,8 +9,8 @@ class ZipArchive;
 // second the translation ("term#translation", or the term alone). Cells read as they
 // are shown (numbers in their format, formulas as their last computed value); rows
 // with both cells empty are skipped, and so is a first row that is a header: every
-// cell of it bold, or the sheet marks it (a table's or filter's header row, an
-// OpenDocument header row). Throws FileFormatError.
+// cell of it bold, or the sheet marks it (the header row of a table or of a filter's
+// range, an OpenDocument sheet's repeated header rows). Throws FileFormatError.
 
 // An OOXML workbook (.xlsx, .xlsm, .xltx) whose main part is `workbookPart`.
 QStringList ReadOoxmlWorkbookLines(const ZipArchive &zip, const QString &workbookPart);

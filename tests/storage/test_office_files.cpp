@@ -43,6 +43,9 @@ TEST_F(OfficeFilesTest, FilesAsAnOfficeSuiteWritesThem)
         {"words.ods", sheet},
         {"words.docx", document},
         {"words.odt", document},
+        // The header row is not bold but heads the range of a filter.
+        {"filtered.xlsx", {"house#дом", "tree#дерево"}},
+        {"filtered.ods", {"house#дом", "tree#дерево"}},
     };
     for (const Case &c : cases) {
         const QString path = QStringLiteral(KEMINTA_TEST_DATA "/office/") + c.file;

@@ -10,9 +10,10 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 # A profile of its own: no dialogs, nothing left in the user's.
 profile="-env:UserInstallation=file://$out/profile"
-soffice "$profile" --headless --convert-to xlsx:"Calc MS Excel 2007 XML" --outdir "$out" words.fods >/dev/null
-soffice "$profile" --headless --convert-to ods --outdir "$out" words.fods >/dev/null
+soffice "$profile" --headless --convert-to xlsx:"Calc MS Excel 2007 XML" --outdir "$out" words.fods filtered.fods >/dev/null
+soffice "$profile" --headless --convert-to ods --outdir "$out" words.fods filtered.fods >/dev/null
 soffice "$profile" --headless --convert-to docx:"MS Word 2007 XML" --outdir "$out" words.fodt >/dev/null
 soffice "$profile" --headless --convert-to odt --outdir "$out" words.fodt >/dev/null
-cp "$out"/words.xlsx "$out"/words.ods "$out"/words.docx "$out"/words.odt .
-ls -l words.xlsx words.ods words.docx words.odt
+files=(words.xlsx words.ods words.docx words.odt filtered.xlsx filtered.ods)
+for f in "${files[@]}"; do cp "$out/$f" .; done
+ls -l "${files[@]}"
