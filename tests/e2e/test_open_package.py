@@ -33,6 +33,12 @@ def legacy_package():
         return out.getvalue()
 
 
+def mapped_libraries(pid, names):
+    with open("/proc/%d/maps" % pid) as maps:
+        files = {os.path.basename(line.split()[-1]) for line in maps if "/" in line}
+    return sorted(name for name in names for f in files if f.startswith(name))
+
+
 def office_file(name):
     with open(os.path.join(OFFICE, name), "rb") as f:
         return f.read()
@@ -41,9 +47,13 @@ def office_file(name):
 @rig.need_rig
 class OpenPackageTest(rig.DesktopTestCase):
 
-    def open_and_exit(self, name, content):
+    def open_and_exit(self, name, content, check_start=False):
         app = self.launch({"kwords.rtf": b"{\\rtf1\\ansi one#eins\\par}", name: content})
         self.wait_first_tick(app)
+        if check_start:
+            # ZIP archives are read with minizip and zlib: no ZIP library that brings
+            # a cryptography library along (1.4 MiB resident at every start).
+            self.assertEqual(mapped_libraries(app.pid, ("libzip.so", "libcrypto.so", "libdeflate.so")), [])
         self.assertTrue(app.restore_by_double_click())
         app.open_through_settings(app.file(name))
         # The chooser closes once the file is taken; the read follows in the same turn.
@@ -58,7 +68,7 @@ class OpenPackageTest(rig.DesktopTestCase):
         return words
 
     def test_deck_becomes_the_list(self):
-        words = self.open_and_exit("deck.apkg", legacy_package())
+        words = self.open_and_exit("deck.apkg", legacy_package(), check_start=True)
         # The deck's notes, in their order of creation, are the list that Exit saves.
         self.assertIn(b"cat#Katze Kater\\par", words)
         self.assertLess(words.index(b"cat#"), words.index(b"dog#Hund"))
