@@ -1,0 +1,41 @@
+#pragma once
+
+#include "LocalCalendar.h"
+#include "MemoryModel.h"
+
+#include <QtGlobal>
+
+#include <vector>
+
+// One line of the review log once read: the moment in UTC seconds, the grade (1..4)
+// and the entry, as a number the reader gave its text.
+struct Review
+{
+    qint64 time;
+    quint32 entry;
+    quint8 grade;
+};
+
+// What the reviews of one entry left.
+struct EntryMemory
+{
+    MemoryState state;
+    qint64 lastReview = 0;   // UTC seconds
+    qint32 lastDay = 0;      // local day of the last review (LocalCalendar)
+    qint32 firstDay = 0;     // local day of the first review
+    quint32 reviews = 0;     // 0: never reviewed, the rest is unset
+
+    // Adds a review that comes after the ones already in.
+    void Add(const MemoryModel &model, LocalCalendar &calendar, qint64 time, int grade);
+    // The probability of recall at `now`; 0 for an entry never reviewed.
+    double RetrievabilityAt(const MemoryModel &model, qint64 now) const;
+    // The moment retrievability falls to the desired retention (UTC seconds).
+    qint64 DueMoment(const MemoryModel &model) const;
+    // The local day the next review is due: the last review's day plus the interval.
+    qint32 DueDay(const MemoryModel &model) const { return lastDay + model.IntervalDays(state.stability); }
+};
+
+// The memory of every entry from reviews sorted by time; `entryCount` entries,
+// numbered as in the reviews.
+std::vector<EntryMemory> ReplayReviews(const std::vector<Review> &reviews, size_t entryCount,
+                                       const MemoryModel &model, LocalCalendar &calendar);
