@@ -26,7 +26,11 @@ struct EntryMemory
     quint32 reviews = 0;     // 0: never reviewed, the rest is unset
 
     // Adds a review that comes after the ones already in.
-    void Add(const MemoryModel &model, LocalCalendar &calendar, qint64 time, int grade);
+    void Add(const MemoryModel &model, LocalCalendar &calendar, qint64 time, int grade)
+    {
+        AddOnDay(model, time, calendar.DayOf(time), grade);
+    }
+    void AddOnDay(const MemoryModel &model, qint64 time, qint32 day, int grade);
     // The probability of recall at `now`; 0 for an entry never reviewed.
     double RetrievabilityAt(const MemoryModel &model, qint64 now) const;
     // The moment retrievability falls to the desired retention (UTC seconds).
@@ -35,7 +39,16 @@ struct EntryMemory
     qint32 DueDay(const MemoryModel &model) const { return lastDay + model.IntervalDays(state.stability); }
 };
 
+// Clears the upper halves of the AVX registers when the processor has them. Code
+// elsewhere in the process (libraries' vectorised string functions) can leave them in
+// use; until they are cleared every switch between our SSE code and the math
+// library's AVX code costs about a hundred cycles, which made the powers and
+// exponentials of a replay twenty times slower. Call before a long run of math.
+void ClearUpperVectorState();
+
 // The memory of every entry from reviews sorted by time; `entryCount` entries,
-// numbered as in the reviews.
+// numbered as in the reviews. Works through one entry's reviews after the other: a
+// pass in time order would jump between entries at every review, and those jumps, not
+// the formulas, were most of the time at a million reviews.
 std::vector<EntryMemory> ReplayReviews(const std::vector<Review> &reviews, size_t entryCount,
                                        const MemoryModel &model, LocalCalendar &calendar);

@@ -27,8 +27,13 @@ MemoryModel::MemoryModel(double desiredRetention)
     : m_w(DefaultWeights()),
       m_decay(m_w[20]),
       // Chosen so that retrievability is 0.9 when the elapsed time equals the stability.
-      m_factor(std::pow(0.9, -1.0 / m_w[20]) - 1)
+      m_factor(std::pow(0.9, -1.0 / m_w[20]) - 1),
+      m_recallScale(std::exp(m_w[8])),
+      m_easyDifficulty(InitialDifficulty(4)),
+      m_lapseCap(std::exp(m_w[17] * m_w[18]))
 {
+    for (int grade = 1; grade <= 4; ++grade)
+        m_sameDayScale[size_t(grade)] = std::exp(m_w[17] * (grade - 3 + m_w[18]));
     SetDesiredRetention(desiredRetention);
 }
 
@@ -49,7 +54,7 @@ double MemoryModel::NextDifficulty(double difficulty, int grade) const
     // Linear damping: the nearer to 10, the smaller the step up.
     const double damped = difficulty + delta * (10 - difficulty) / 9;
     // Mean reversion towards the initial difficulty of an Easy first review (unclamped).
-    return Clamp(m_w[7] * InitialDifficulty(4) + (1 - m_w[7]) * damped, 1, 10);
+    return Clamp(m_w[7] * m_easyDifficulty + (1 - m_w[7]) * damped, 1, 10);
 }
 
 MemoryState MemoryModel::First(int grade) const
@@ -65,7 +70,7 @@ MemoryState MemoryModel::Next(const MemoryState &state, int elapsedDays, int gra
     if (elapsedDays <= 0) {
         // Another review on the same day: the short-term formula; a success never
         // lowers the stability.
-        double increase = std::pow(s, -m_w[19]) * std::exp(m_w[17] * (grade - 3 + m_w[18]));
+        double increase = std::pow(s, -m_w[19]) * m_sameDayScale[size_t(grade)];
         if (grade >= 2)
             increase = std::max(increase, 1.0);
         next = Clamp(s * increase, MinStability, MaxStability);
@@ -76,11 +81,11 @@ MemoryState MemoryModel::Next(const MemoryState &state, int elapsedDays, int gra
                                                * std::exp((1 - r) * m_w[14]),
                                            MinStability, MaxStability);
             // A lapse never leaves more than a same-day Again would.
-            next = Clamp(s / std::exp(m_w[17] * m_w[18]), MinStability, forgotten);
+            next = Clamp(s / m_lapseCap, MinStability, forgotten);
         } else {
             const double hardPenalty = grade == 2 ? m_w[15] : 1;
             const double easyBonus = grade == 4 ? m_w[16] : 1;
-            next = Clamp(s * (1 + std::exp(m_w[8]) * (11 - d) * std::pow(s, -m_w[9])
+            next = Clamp(s * (1 + m_recallScale * (11 - d) * std::pow(s, -m_w[9])
                                       * (std::exp((1 - r) * m_w[10]) - 1) * hardPenalty * easyBonus),
                          MinStability, MaxStability);
         }

@@ -55,6 +55,12 @@ private:
     const std::array<double, WeightCount> &m_w;
     double m_decay;
     double m_factor;
+    // Parts of the formulas that depend on the weights alone, worked out once: a
+    // million reviews are replayed at start-up.
+    double m_recallScale;         // e^w8
+    double m_easyDifficulty;      // the initial difficulty of Easy, unclamped
+    double m_lapseCap;            // e^(w17 w18)
+    std::array<double, 5> m_sameDayScale;   // e^(w17 (grade - 3 + w18)), by grade
     double m_desiredRetention = DefaultRetention;
     double m_intervalFactor = 1;
 };

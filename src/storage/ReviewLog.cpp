@@ -11,8 +11,11 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <string_view>
-#include <unordered_map>
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -45,6 +48,77 @@ bool Digits(const char *text, int count, unsigned *value)
     *value = result;
     return true;
 }
+
+// Numbers the distinct entry texts of a log. A million lookups at start-up, most of
+// them of texts seen before: the texts are copied once into one compact block and the
+// table holds only a part of each hash and the number, so that a lookup touches little
+// memory (the file's bytes are tens of megabytes; a probe there missed every cache).
+class EntryNumbers
+{
+public:
+    EntryNumbers() : m_slots(4096, Slot{}) {}
+
+    quint32 NumberOf(std::string_view text)
+    {
+        const quint64 hash = XXH3_64bits(text.data(), text.size());
+        const quint32 tag = quint32(hash >> 32);
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
+            const Slot slot = m_slots[i];
+            if (slot.number == Empty) {
+                const quint32 number = quint32(m_spans.size());
+                m_slots[i] = {tag, number};
+                m_spans.push_back({quint32(m_texts.size()), quint32(text.size())});
+                m_texts.append(text.data(), text.size());
+                if (m_spans.size() * 2 > m_slots.size())
+                    Grow();
+                return number;
+            }
+            if (slot.tag == tag && Text(slot.number) == text)
+                return slot.number;
+        }
+    }
+
+    size_t Count() const { return m_spans.size(); }
+    std::string_view Text(quint32 number) const
+    {
+        const Span span = m_spans[number];
+        return std::string_view(m_texts.data() + span.offset, span.length);
+    }
+
+private:
+    static constexpr quint32 Empty = 0xFFFFFFFFu;
+
+    struct Slot
+    {
+        quint32 tag = 0;
+        quint32 number = Empty;
+    };
+    struct Span
+    {
+        quint32 offset;
+        quint32 length;
+    };
+
+    void Grow()
+    {
+        std::vector<Slot> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        const size_t mask = m_slots.size() - 1;
+        for (quint32 number = 0; number < m_spans.size(); ++number) {
+            const std::string_view text = Text(number);
+            const quint64 hash = XXH3_64bits(text.data(), text.size());
+            size_t i = size_t(hash) & mask;
+            while (m_slots[i].number != Empty)
+                i = (i + 1) & mask;
+            m_slots[i] = {quint32(hash >> 32), number};
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    std::vector<Span> m_spans;
+    std::string m_texts;
+};
 
 QString SystemReason(int error)
 {
@@ -103,15 +177,14 @@ QByteArray FormatReviewTime(qint64 utcSeconds)
 ReviewLogContent ParseReviewLog(const QByteArray &bytes)
 {
     ReviewLogContent content;
+    ClearUpperVectorState();
     const char *p = bytes.constData();
     const char *const end = p + bytes.size();
     if (bytes.startsWith("\xEF\xBB\xBF"))
         p += 3;
-    // Entry texts are numbered by their bytes, looked up in place; each distinct one
-    // becomes a string once.
-    std::unordered_map<std::string_view, quint32> numbers;
-    std::vector<std::string_view> texts;
-    content.reviews.reserve(size_t(bytes.size() / 32));
+    // Each distinct entry text becomes a string once.
+    EntryNumbers numbers;
+    content.reviews.reserve(size_t(std::count(p, end, '\n')));
     bool sorted = true;
     qint64 previous = std::numeric_limits<qint64>::min();
     while (p < end) {
@@ -136,17 +209,15 @@ ReviewLogContent ParseReviewLog(const QByteArray &bytes)
             continue;
         }
         const std::string_view text(line + TimeLength + 3, size_t(lineEnd - line - TimeLength - 3));
-        const auto [found, added] = numbers.try_emplace(text, quint32(texts.size()));
-        if (added)
-            texts.push_back(text);
         sorted = sorted && time >= previous;
         previous = time;
-        content.reviews.push_back({time, found->second, quint8(line[TimeLength + 1] - '0')});
+        content.reviews.push_back({time, numbers.NumberOf(text), quint8(line[TimeLength + 1] - '0')});
     }
-    content.reviews.shrink_to_fit();
-    content.entries.reserve(qsizetype(texts.size()));
-    for (const std::string_view &text : texts)
+    content.entries.reserve(qsizetype(numbers.Count()));
+    for (quint32 number = 0; number < numbers.Count(); ++number) {
+        const std::string_view text = numbers.Text(number);
         content.entries.append(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    }
     // Two machines' logs joined: order by time, the file's order within a second.
     if (!sorted) {
         std::stable_sort(content.reviews.begin(), content.reviews.end(),
