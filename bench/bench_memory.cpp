@@ -125,8 +125,8 @@ QHash<QString, EntryMemory> MemoriesOf(const ReviewLogContent &log, const Memory
     return byText;
 }
 
-// Picks against one-by-one card advances (both phases of an entry: two ticks), in
-// alternation. `phase` 0: while reviewed entries are due (the heap of due entries);
+// Picks against card ticks in the one-by-one order (the engine's advance to the next
+// line, the line read and the caption made), in alternation. `phase` 0: while reviewed entries are due (the heap of due entries);
 // 1: once every entry has been shown (the rounds over all of them).
 void BM_MemoryPickPaired(benchmark::State &state)
 {
@@ -153,7 +153,7 @@ void BM_MemoryPickPaired(benchmark::State &state)
         for (int i = 0; i < kPicks; ++i)
             picked += picker.Next(now += 5);
     }, [&] {
-        for (int i = 0; i < 2 * kPicks; ++i)
+        for (int i = 0; i < kPicks; ++i)
             engine.CardTick();
     });
     benchmark::DoNotOptimize(picked);
@@ -218,6 +218,6 @@ void BM_ReviewLogMemory(benchmark::State &state)
     state.counters["kept_bytes_per_review"] = kept;
     state.counters["log_bytes_per_review"] = read;
 }
-BENCHMARK(BM_ReviewLogMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReviewLogMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->Apply(WithMinimum);
 
 } // namespace
