@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -90,6 +91,24 @@ TEST(MemoryModelTest, MatchesTheReferenceAfterEveryReview)
         EXPECT_TRUE(SameTo4Digits(memory.state.difficulty, row.difficulty));
         EXPECT_EQ(at90.IntervalDays(memory.state.stability), row.interval90);
         EXPECT_EQ(at80.IntervalDays(memory.state.stability), row.interval80);
+    }
+    // All histories at once, interleaved in time as a log holds them: the replay of a
+    // whole log leaves each entry as its own reviews did.
+    std::vector<Review> log;
+    std::map<std::string, quint32> numbers;
+    for (const Row &row : rows) {
+        const quint32 number = numbers.emplace(row.history, quint32(numbers.size())).first->second;
+        log.push_back({row.moment, number, quint8(row.grade)});
+    }
+    std::stable_sort(log.begin(), log.end(), [](const Review &a, const Review &b) { return a.time < b.time; });
+    const std::vector<EntryMemory> replayed = ReplayReviews(log, numbers.size(), at90, calendar);
+    for (const auto &[history, number] : numbers) {
+        const EntryMemory &one = memories[history];
+        EXPECT_EQ(replayed[number].reviews, one.reviews) << history;
+        EXPECT_EQ(replayed[number].lastReview, one.lastReview) << history;
+        EXPECT_EQ(replayed[number].firstDay, one.firstDay) << history;
+        EXPECT_DOUBLE_EQ(replayed[number].state.stability, one.state.stability) << history;
+        EXPECT_DOUBLE_EQ(replayed[number].state.difficulty, one.state.difficulty) << history;
     }
     // The table covers what it is for: every grade, and both ends of both clamps.
     EXPECT_EQ(grades.size(), 4u);

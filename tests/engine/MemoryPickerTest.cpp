@@ -55,6 +55,15 @@ const std::vector<PickCase> &Cases()
          {{"due-most", -10 * Day, 3}, {"due-some", -4 * Day, 3}, {"fresh", -Hour, 3}},
          20,
          {{0, "due-most"}, {1, "due-some"}, {2, "new1"}, {3, "new2"}}},
+        {"due entries are ranked again as time passes: a short stability falls faster",
+         "z|x|y",
+         // At T0 x has the lower retrievability (1.50 stabilities elapsed against y's
+         // 1.30); a day later y has (1.73 against 1.52).
+         {{"z", -20 * Day, 1},
+          {"x", -(84 * Day + 5 * Hour), 3}, {"x", -(81 * Day + 5 * Hour), 3}, {"x", -(71 * Day + 5 * Hour), 3},
+          {"y", -3 * Day, 3}},
+         0,
+         {{0, "z"}, {Day, "y"}, {Day + 10, "x"}}},
         {"at most the new entries a day; the next day brings more",
          "n1|n2|n3|n4|n5",
          {},
