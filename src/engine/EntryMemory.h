@@ -40,9 +40,9 @@ struct EntryMemory
 };
 
 // Clears the upper halves of the AVX registers when the processor has them. Code
-// elsewhere in the process (libraries' vectorised string functions) can leave them in
-// use; until they are cleared every switch between our SSE code and the math
-// library's AVX code costs about a hundred cycles, which made the powers and
+// elsewhere in the process (in Qt, as measured; which function was not found) can
+// leave them in use; until they are cleared every switch between our SSE code and the
+// math library's AVX code costs about a hundred cycles, which made the powers and
 // exponentials of a replay twenty times slower. Call before a long run of math.
 void ClearUpperVectorState();
 
