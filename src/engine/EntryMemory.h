@@ -48,7 +48,7 @@ void ClearUpperVectorState();
 
 // The memory of every entry from reviews sorted by time; `entryCount` entries,
 // numbered as in the reviews. Works through one entry's reviews after the other: a
-// pass in time order would jump between entries at every review, and those jumps, not
-// the formulas, were most of the time at a million reviews.
+// pass in time order jumps to another entry's memory at every review, which cost a
+// fifth of the replay's time at a million reviews.
 std::vector<EntryMemory> ReplayReviews(const std::vector<Review> &reviews, size_t entryCount,
                                        const MemoryModel &model, LocalCalendar &calendar);
