@@ -141,11 +141,101 @@ std::vector<QByteArray> CodePagesOf(const QLocale &locale)
 }
 
 // Every page weighed even when no detector and no setting names it: the usual
-// single-byte pages of the languages people learn. The East Asian pages take almost
-// any pair of high bytes for a character, so they come in only when a detector or
-// the locale names them.
+// pages of the languages people learn.
 const char *const kCommonPages[] = {"windows-1252", "windows-1251", "windows-1250", "windows-1253",
-                                    "windows-1254", "windows-1257", "KOI8-R"};
+                                    "windows-1254", "windows-1257", "KOI8-R", "GB18030",
+                                    "windows-950", "windows-949", "windows-31j"};
+
+// The lower-case letters beyond ASCII of the languages written in Latin script with
+// a legacy page. The right page gives the letters of one of them; a wrong one gives a
+// mix no language has ("ðuo", "þmogus" for Lithuanian read as Western).
+const char16_t *const kLatinAlphabets[] = {
+    u"äöüß",                        // German
+    u"àâæçéèêëîïôœùûüÿ",            // French
+    u"áéíñóúü",                     // Spanish
+    u"àáâãçéêíóôõú",                // Portuguese
+    u"àèéìíîòóùú",                  // Italian
+    u"åäöæøé",                      // Scandinavian
+    u"áðéíóúýþæö",                  // Icelandic
+    u"áéíóúëïöü",                   // Dutch, Afrikaans
+    u"ąćęłńóśźż",                   // Polish
+    u"áčďéěíňóřšťúůýž",             // Czech
+    u"áäčďéíĺľňóôŕšťúýž",           // Slovak
+    u"áéíóöőúüű",                   // Hungarian
+    u"ăâîșțşţ",                     // Romanian
+    u"čćđšž",                       // Croatian, Slovenian, Bosnian
+    u"çëë",                         // Albanian
+    u"çğıöşü",                      // Turkish, Azerbaijani
+    u"ąčęėįšųūž",                   // Lithuanian
+    u"āčēģīķļņšūž",                 // Latvian
+    u"äöõüšž",                      // Estonian
+    u"äöåšž",                       // Finnish
+};
+
+// Letters beyond ASCII that the best fitting Latin alphabet above lacks.
+qsizetype ForeignLatinLetters(QStringView text)
+{
+    QString letters;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80 && c.isLetter() && c.script() == QChar::Script_Latin)
+            letters += c.toLower();
+    }
+    if (letters.isEmpty())
+        return 0;
+    qsizetype best = letters.size();
+    for (const char16_t *alphabet : kLatinAlphabets) {
+        const QStringView known(alphabet);
+        qsizetype foreign = 0;
+        for (const QChar c : letters)
+            foreign += known.contains(c) ? 0 : 1;
+        best = std::min(best, foreign);
+    }
+    return best;
+}
+
+// Characters of the East Asian pages outside their common part: a text in another
+// page read through one of these gives them, the languages' own texts seldom do.
+qsizetype RareEastAsianCharacters(const QByteArray &page, QByteArrayView bytes)
+{
+    enum class Table { Gb, Big5, Korean, Japanese } table;
+    if (page == "GB18030")
+        table = Table::Gb;
+    else if (page == "windows-950")
+        table = Table::Big5;
+    else if (page == "windows-949")
+        table = Table::Korean;
+    else if (page == "windows-31j")
+        table = Table::Japanese;
+    else
+        return 0;
+    qsizetype rare = 0;
+    for (qsizetype i = 0; i + 1 < bytes.size();) {
+        const unsigned char lead = static_cast<unsigned char>(bytes[i]);
+        const unsigned char trail = static_cast<unsigned char>(bytes[i + 1]);
+        if (lead < 0x80 || (table == Table::Japanese && lead >= 0xA1 && lead <= 0xDF)) {
+            ++i;
+            continue;
+        }
+        bool common = false;
+        switch (table) {
+        case Table::Gb:   // GB2312: symbols, kana, Greek, Cyrillic rows and level-1 hanzi
+            common = trail >= 0xA1 && trail <= 0xFE && ((lead >= 0xA1 && lead <= 0xA9) || (lead >= 0xB0 && lead <= 0xD7));
+            break;
+        case Table::Big5:  // symbols and the frequently used characters
+            common = lead >= 0xA1 && lead <= 0xC6 && ((trail >= 0x40 && trail <= 0x7E) || trail >= 0xA1);
+            break;
+        case Table::Korean:  // KS X 1001 symbols and Hangul syllables
+            common = trail >= 0xA1 && trail <= 0xFE && ((lead >= 0xA1 && lead <= 0xAC) || (lead >= 0xB0 && lead <= 0xC8));
+            break;
+        case Table::Japanese:  // symbols, kana and level-1 kanji
+            common = (lead >= 0x81 && lead <= 0x84) || (lead >= 0x88 && lead <= 0x98);
+            break;
+        }
+        rare += common ? 0 : 1;
+        i += 2;
+    }
+    return rare;
+}
 
 // The pages a detector's answer is taken from; rarer pages (Mac, EBCDIC, ISO-2022)
 // win on short texts by chance far more often than they are right.
@@ -326,7 +416,7 @@ qint64 Implausibility(QStringView text)
         }
         if (mixed)
             penalty += 30;
-        if (group == WordScript::Latin && letters >= 2 && nonAsciiLatin * 2 > letters)
+        if (group == WordScript::Latin && nonAsciiLatin >= 3 && nonAsciiLatin * 2 > letters)
             penalty += 20;
         // Words are lower case, capitalised or all capitals; "ЙНРп" and "котР" are none.
         if (innerCapitals > 0 && (innerSmall > 0 || !firstCapital))
@@ -403,7 +493,9 @@ QString DecodeMostlyUtf8(QByteArrayView bytes)
     const auto *begin = reinterpret_cast<const unsigned char *>(bytes.data());
     const auto *end = begin + bytes.size();
     qsizetype sequences = 0;
-    QByteArray stray;
+    qsizetype stray = 0;
+    // The stray bytes among the ASCII around them, for the page to be chosen by.
+    QByteArray legacy(bytes.data(), bytes.size());
     for (const unsigned char *at = begin; at < end;) {
         if (*at < 0x80) {
             ++at;
@@ -411,16 +503,17 @@ QString DecodeMostlyUtf8(QByteArrayView bytes)
         }
         if (const int length = Utf8SequenceAt(at, end)) {
             ++sequences;
+            std::fill_n(legacy.begin() + (at - begin), length, ' ');
             at += length;
             continue;
         }
-        stray += char(*at);
+        ++stray;
         ++at;
     }
     // A legacy text makes a valid sequence now and then by chance, never many.
-    if (sequences < 4 * stray.size())
+    if (sequences < 4 * stray)
         return {};
-    QStringDecoder strayDecoder(ChooseCodePage(stray).constData(), QStringConverter::Flag::Stateless);
+    QStringDecoder strayDecoder(ChooseCodePage(legacy).constData(), QStringConverter::Flag::Stateless);
     if (!strayDecoder.isValid())
         return {};
     QString text;
@@ -484,7 +577,9 @@ QByteArray ChooseCodePage(QByteArrayView bytes)
         // Implausibility outweighs what the detectors and settings say; they decide
         // between pages that give equally plausible text.
         const QString decoded = decoder(weighed);
-        const qint64 score = Implausibility(decoded) * 10 - candidate.bonus;
+        const qint64 implausibility = Implausibility(decoded) + 5 * ForeignLatinLetters(decoded)
+            + 8 * RareEastAsianCharacters(candidate.name, weighed);
+        const qint64 score = implausibility * 10 - candidate.bonus;
         if (best.isEmpty() || score < bestScore) {
             best = candidate.name;
             bestScore = score;
