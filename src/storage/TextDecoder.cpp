@@ -359,7 +359,8 @@ qint64 Implausibility(QStringView text)
             ++i;
             continue;
         }
-        if (u >= 0x80 && u < 0xA0) {
+        // C1 controls, and the substitute ICU's converters give for an undefined byte.
+        if ((u >= 0x80 && u < 0xA0) || u == 0x1A) {
             penalty += 50;
             ++i;
             continue;
@@ -577,7 +578,8 @@ QByteArray ChooseCodePage(QByteArrayView bytes)
         // Implausibility outweighs what the detectors and settings say; they decide
         // between pages that give equally plausible text.
         const QString decoded = decoder(weighed);
-        const qint64 implausibility = Implausibility(decoded) + 5 * ForeignLatinLetters(decoded)
+        const qint64 implausibility = (decoder.hasError() ? 100 : 0) + Implausibility(decoded)
+            + 5 * ForeignLatinLetters(decoded)
             + 8 * RareEastAsianCharacters(candidate.name, weighed);
         const qint64 score = implausibility * 10 - candidate.bonus;
         if (best.isEmpty() || score < bestScore) {
