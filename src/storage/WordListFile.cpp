@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <type_traits>
 
 namespace {
@@ -110,28 +111,28 @@ Result ReadPackage(const QString &path, const std::function<void(QByteArrayView)
     return result;
 }
 
-// A text file's lines: a spreadsheet's rows for .csv and .tsv, and for a .txt file
-// that is one (a table of tab-separated columns, or the header a flash-card program's
-// export begins with); the plain lines otherwise.
-QStringList TextLines(const QString &path, TextKind kind, const QByteArray &bytes, WordFileReadNotes *notes)
+// The separator of a text file's columns when it is a spreadsheet: .csv and .tsv,
+// and a .txt file that is one (a table of tab-separated columns, or the header a
+// flash-card program's export begins with); nothing when its lines are the list.
+std::optional<QChar> SheetSeparator(TextKind kind, const QString &text)
 {
-    const QString text = DecodePlainText(bytes);
-    QChar separator;
     switch (kind) {
     case TextKind::Csv:
-        break;
+        return QChar();   // detected from the rows
     case TextKind::Tsv:
-        separator = QLatin1Char('\t');
-        break;
+        return QLatin1Char('\t');
     case TextKind::Txt:
-        if (StartsWithDelimitedHeader(text) || IsTabTable(text)) {
-            separator = QLatin1Char('\t');
-            break;
-        }
-        return SplitLines(text);
+        if (StartsWithDelimitedHeader(text) || IsTabTable(text))
+            return QLatin1Char('\t');
+        return std::nullopt;
     case TextKind::Plain:
-        return SplitLines(text);
+        break;
     }
+    return std::nullopt;
+}
+
+QStringList SheetLines(const QString &path, const QString &text, QChar separator, WordFileReadNotes *notes)
+{
     qsizetype hashes = 0;
     QStringList lines;
     try {
@@ -142,6 +143,51 @@ QStringList TextLines(const QString &path, TextKind kind, const QByteArray &byte
     if (notes)
         notes->protectedHashes += hashes;
     return lines;
+}
+
+// A text file's lines.
+QStringList TextLines(const QString &path, TextKind kind, const QByteArray &bytes, WordFileReadNotes *notes)
+{
+    const QString text = DecodePlainText(bytes);
+    if (const std::optional<QChar> separator = SheetSeparator(kind, text))
+        return SheetLines(path, text, *separator, notes);
+    return SplitLines(text);
+}
+
+// CR LF and a lone CR made LF, in place.
+void UnifyLineBreaks(QString &text)
+{
+    if (!text.contains(u'\r'))
+        return;
+    QChar *data = text.data();
+    const qsizetype size = text.size();
+    qsizetype out = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (data[i] == u'\r') {
+            data[out++] = u'\n';
+            if (i + 1 < size && data[i + 1] == u'\n')
+                ++i;
+        } else {
+            data[out++] = data[i];
+        }
+    }
+    text.truncate(out);
+}
+
+// A text file's lines joined with '\n'. Big files are what this is for, so no more
+// than two copies live at a time: the bytes go once decoded, the decoded text once
+// a spreadsheet's rows are taken from it.
+QString TextOfLines(const QString &path, TextKind kind, QByteArray bytes, WordFileReadNotes *notes)
+{
+    QString text = DecodePlainText(bytes);
+    bytes = QByteArray();
+    if (const std::optional<QChar> separator = SheetSeparator(kind, text)) {
+        QStringList lines = SheetLines(path, text, *separator, notes);
+        text = QString();
+        return lines.join(QLatin1Char('\n'));
+    }
+    UnifyLineBreaks(text);
+    return text;
 }
 
 } // namespace
@@ -271,7 +317,7 @@ QString ReadWordFileText(const QString &path, const std::function<void(QByteArra
     bytes.append(head);
     for (QByteArrayView chunk = readInto(0); !chunk.isEmpty(); chunk = readInto(0))
         bytes.append(chunk);
-    return TextLines(path, TextKindOf(path), bytes, notes).join(QLatin1Char('\n'));
+    return TextOfLines(path, TextKindOf(path), std::move(bytes), notes);
 }
 
 QByteArray ReadFileBytes(const QString &path)
