@@ -534,7 +534,10 @@ bool TForm1::OpenWordFile(const QString &path)
         QFileInfo(path).canonicalFilePath() == QFileInfo(WordFileReadPath()).canonicalFilePath();
     WordFileStamp::Builder stamp;
     WordFileReadNotes notes;
-    const bool loaded = LoadWordFileWithProgress(this, *m_words, path, [&](QByteArrayView bytes) {
+    const QString name = QFileInfo(path).fileName();
+    const QString label = IsRussian() ? QStringLiteral("Чтение «%1»...").arg(name)
+                                      : QStringLiteral("Reading \"%1\"...").arg(name);
+    const bool loaded = LoadWordFileWithProgress(this, *m_words, path, label, [&](QByteArrayView bytes) {
         if (isWordFile)
             stamp.Add(bytes);
     }, &notes);
@@ -542,8 +545,13 @@ bool TForm1::OpenWordFile(const QString &path)
         return false;
     if (isWordFile)
         m_wordFileSeen = stamp.Stamp();
-    if (const QString notice = WordFileReadNotice(notes); !notice.isEmpty())
-        Dialogs::Inform(this, notice);
+    if (notes.protectedHashes > 0) {
+        Dialogs::Inform(this, IsRussian()
+                                  ? QStringLiteral("Знак «#» внутри слова записан как «\uFF03», который на карточке "
+                                                   "выглядит так же и не делит запись: %1 раз.")
+                                        .arg(notes.protectedHashes)
+                                  : WordFileReadNotice(notes));
+    }
     return true;
 }
 

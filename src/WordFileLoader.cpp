@@ -30,12 +30,12 @@ constexpr qsizetype kPartChars = 1 << 20;
 
 } // namespace
 
-bool LoadWordFileWithProgress(QWidget *parent, WordList &words, const QString &path,
+bool LoadWordFileWithProgress(QWidget *parent, WordList &words, const QString &path, const QString &label,
                               const std::function<void(QByteArrayView)> &seen, WordFileReadNotes *notes)
 {
     QProgressDialog dialog(parent);
     dialog.setWindowTitle(QFileInfo(path).fileName());
-    dialog.setLabelText(QStringLiteral("Reading \"%1\"...").arg(QFileInfo(path).fileName()));
+    dialog.setLabelText(label);
     // Nothing else takes input meanwhile: the list is half read.
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setAutoClose(false);
