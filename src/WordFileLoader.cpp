@@ -64,8 +64,11 @@ bool LoadWordFileWithProgress(QWidget *parent, WordList &words, const QString &p
             failure = std::current_exception();
         }
     }));
-    QEventLoop loop;
-    QObject::connect(reader.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    // Until the dialog shows, nothing the user does reaches the windows (it waits its
+    // turn): an Open or an Exit in the middle of a read would find the list half made.
+    const auto allowed = [&] {
+        return dialog.isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
+    };
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &dialog, [&] {
         if (dialog.wasCanceled())
@@ -76,7 +79,9 @@ bool LoadWordFileWithProgress(QWidget *parent, WordList &words, const QString &p
     });
     poll.start(50);
     reader->start();
-    loop.exec();
+    // The poll's timer wakes this loop up at least every 50 ms.
+    while (!reader->isFinished())
+        QCoreApplication::processEvents(allowed() | QEventLoop::WaitForMoreEvents);
     reader->wait();
     poll.stop();
     if (failure)
@@ -104,7 +109,7 @@ bool LoadWordFileWithProgress(QWidget *parent, WordList &words, const QString &p
     QTextCursor cursor(&document);
     while (at < text.size()) {
         dialog.setValue(int(kSteps / 2 + at * (kSteps / 2) / text.size()));
-        QCoreApplication::processEvents();
+        QCoreApplication::processEvents(allowed());
         if (cancelled || dialog.wasCanceled()) {
             words.SetText(previous);
             document.setUndoRedoEnabled(true);
