@@ -77,6 +77,9 @@ TEST(DelimitedText, WritesTwoColumnsQuotedWhereNeeded)
               QString("cat\tкошка\nsolo\t\n\t\na\tb#c\n\"tab\there\"\tx\n\"say \"\"hi\"\"\"\tok\n1,5\tone\n").toUtf8());
     EXPECT_EQ(WriteDelimitedWordLines(lines, QChar(u',')),
               QString("cat,кошка\r\nsolo,\r\n,\r\na,b#c\r\ntab\there,x\r\n\"say \"\"hi\"\"\",ok\r\n\"1,5\",one\r\n").toUtf8());
+    // A term's fullwidth number sign stood for a "#": in its own column it is one again.
+    EXPECT_EQ(WriteDelimitedWordLines({"C\uFF03#си шарп #1", "\uFF03\uFF03"}, QChar(u'\t')),
+              QString("C#\tси шарп #1\n##\t\n").toUtf8());
 }
 
 using DelimitedFileTest = TempFolderTest;
@@ -96,8 +99,8 @@ TEST_F(DelimitedFileTest, RoundTripThroughTsvAndCsv)
     }
 }
 
-// The file's name decides; .txt is a spreadsheet only when its lines hold tabs and
-// no "#", or it starts with an export header.
+// The file's name decides the kind of text; .txt is a spreadsheet only when its rows
+// are tab-separated columns (see IsTabTable), or it starts with an export header.
 TEST_F(DelimitedFileTest, KindFollowsTheName)
 {
     struct Case
