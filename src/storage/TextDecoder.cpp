@@ -495,8 +495,6 @@ QString DecodeMostlyUtf8(QByteArrayView bytes)
     const auto *end = begin + bytes.size();
     qsizetype sequences = 0;
     qsizetype stray = 0;
-    // The stray bytes among the ASCII around them, for the page to be chosen by.
-    QByteArray legacy(bytes.data(), bytes.size());
     for (const unsigned char *at = begin; at < end;) {
         if (*at < 0x80) {
             ++at;
@@ -504,7 +502,6 @@ QString DecodeMostlyUtf8(QByteArrayView bytes)
         }
         if (const int length = Utf8SequenceAt(at, end)) {
             ++sequences;
-            std::fill_n(legacy.begin() + (at - begin), length, ' ');
             at += length;
             continue;
         }
@@ -514,6 +511,14 @@ QString DecodeMostlyUtf8(QByteArrayView bytes)
     // A legacy text makes a valid sequence now and then by chance, never many.
     if (sequences < 4 * stray)
         return {};
+    // The stray bytes among the ASCII around them, for the page to be chosen by.
+    QByteArray legacy(bytes.data(), bytes.size());
+    for (const unsigned char *at = begin; at < end;) {
+        const int length = *at < 0x80 ? 0 : Utf8SequenceAt(at, end);
+        if (length > 0)
+            std::fill_n(legacy.begin() + (at - begin), length, ' ');
+        at += std::max(length, 1);
+    }
     QStringDecoder strayDecoder(ChooseCodePage(legacy).constData(), QStringConverter::Flag::Stateless);
     if (!strayDecoder.isValid())
         return {};
