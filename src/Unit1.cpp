@@ -547,8 +547,8 @@ bool TForm1::OpenWordFile(const QString &path)
         m_wordFileSeen = stamp.Stamp();
     if (notes.protectedHashes > 0) {
         Dialogs::Inform(this, IsRussian()
-                                  ? QStringLiteral("Знак «#» внутри слова записан как «\uFF03», который на карточке "
-                                                   "выглядит так же и не делит запись: %1 раз.")
+                                  ? QStringLiteral("Знаков «#» внутри слов, записанных как «\uFF03» (на карточке он "
+                                                   "выглядит так же и не делит запись): %1.")
                                         .arg(notes.protectedHashes)
                                   : WordFileReadNotice(notes));
     }

@@ -196,10 +196,10 @@ QString WordFileReadNotice(const WordFileReadNotes &notes)
 {
     if (notes.protectedHashes == 0)
         return {};
-    return QStringLiteral("%1 \"#\" inside terms were written as \"%2\", which looks the same on the card "
-                          "and does not split the entry.")
-        .arg(notes.protectedHashes)
-        .arg(QChar(kTermHash));
+    return QStringLiteral("\"#\" inside terms, written as \"%1\" (it looks the same on the card and does not "
+                          "split the entry): %2.")
+        .arg(QChar(kTermHash))
+        .arg(notes.protectedHashes);
 }
 
 bool IsTabTable(QStringView text)

@@ -84,8 +84,8 @@ TEST(KemintaWordsDecks, NotesAsTheCardCanShowThem)
     const ToolRun show = Tool({"show", deck});
     EXPECT_EQ(show.exitCode, 0) << show.err.toStdString();
     EXPECT_EQ(show.out, QString::fromUtf8(lines).toUtf8());
-    EXPECT_EQ(show.err, "2 \"#\" inside terms were written as \"\uFF03\", which looks the same on the card and "
-                        "does not split the entry.\n");
+    EXPECT_EQ(show.err, "\"#\" inside terms, written as \"\uFF03\" (it looks the same on the card and does not "
+                        "split the entry): 2.\n");
 
     const QString tsv = dir.filePath("list.tsv");
     EXPECT_EQ(Tool({"convert", deck, tsv}).exitCode, 0);

@@ -129,8 +129,8 @@ void TestOpenProgress::bigListArrivesWhole()
     for (const int i : {0, 1, 999, 1000, kBigRows / 2, kBigRows - 1})
         QCOMPARE(words.Line(i), Line(i));
     QCOMPARE(Dialogs::TakeInformed(),
-             QStringList{QStringLiteral("Знак «#» внутри слова записан как «\uFF03», который на карточке выглядит так "
-                                        "же и не делит запись: 1000 раз.")});
+             QStringList{QStringLiteral("Знаков «#» внутри слов, записанных как «\uFF03» (на карточке он выглядит "
+                                        "так же и не делит запись): 1000.")});
     // The load replaced the list: nothing of it to undo.
     QVERIFY(!words.Document().isUndoAvailable());
 }
