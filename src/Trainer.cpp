@@ -225,6 +225,11 @@ QString Trainer::WordLine(int index) const
     return m_form1->Words().Line(index);
 }
 
+int Trainer::WordListLoads() const
+{
+    return m_form1->Words().Loads();
+}
+
 void Trainer::LoadWordsIfPending()
 {
     if (m_form1->WordsPending())

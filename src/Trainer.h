@@ -47,6 +47,7 @@ public:
     CycleSettings Settings() const override;
     int WordCount() const override;
     QString WordLine(int index) const override;
+    int WordListLoads() const override;
     void LoadWordsIfPending() override;
     void Hide() override;
     void RaiseTopmost() override;

@@ -16,6 +16,7 @@
 #include "SizedFilesIcon.h"
 #include "TrayHost.h"
 #include "WindowSystem.h"
+#include "WordFileLoader.h"
 #include "WordListFile.h"
 #include "XPPanel.h"
 
@@ -525,6 +526,35 @@ void TForm1::LoadWordFile(const QString &path)
         m_wordFileSeen = stamp.Stamp();
 }
 
+// As LoadWordFile, for a file the user picked: a big one with a progress dialog and
+// Cancel, and a word about what the reading changed. False when cancelled.
+bool TForm1::OpenWordFile(const QString &path)
+{
+    const bool isWordFile =
+        QFileInfo(path).canonicalFilePath() == QFileInfo(WordFileReadPath()).canonicalFilePath();
+    WordFileStamp::Builder stamp;
+    WordFileReadNotes notes;
+    const QString name = QFileInfo(path).fileName();
+    const QString label = IsRussian() ? QStringLiteral("Чтение «%1»...").arg(name)
+                                      : QStringLiteral("Reading \"%1\"...").arg(name);
+    const bool loaded = LoadWordFileWithProgress(this, *m_words, path, label, [&](QByteArrayView bytes) {
+        if (isWordFile)
+            stamp.Add(bytes);
+    }, &notes);
+    if (!loaded)
+        return false;
+    if (isWordFile)
+        m_wordFileSeen = stamp.Stamp();
+    if (notes.protectedHashes > 0) {
+        Dialogs::Inform(this, IsRussian()
+                                  ? QStringLiteral("Знаков «#» внутри слов, записанных как «\uFF03» (на карточке он "
+                                                   "выглядит так же и не делит запись): %1.")
+                                        .arg(notes.protectedHashes)
+                                  : WordFileReadNotice(notes));
+    }
+    return true;
+}
+
 QString TForm1::KeptAsideNotice(const QString &backupPath)
 {
     return QStringLiteral("The word list file was changed by another program. "
@@ -576,10 +606,11 @@ void TForm1::Button2Click()
     if (!file)
         return;
     m_lastOpenFile = *file;
-    m_words->Clear();
     try {
-        LoadWordFile(*file);
+        if (!OpenWordFile(*file))
+            return;   // cancelled: the editor as it was
     } catch (const AppError &error) {
+        m_words->Clear();
         // The emptied editor is no longer the stored list: a save must not put it in the
         // stored list's place before a copy of that list is kept.
         if (!QFileInfo::exists(WordFilePath()) || !m_wordFileSeen)

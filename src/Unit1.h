@@ -210,6 +210,7 @@ private:
     void BuildInfoPage();
     void BuildMenusAndTray();
     void LoadWordFile(const QString &path);
+    bool OpenWordFile(const QString &path);
     // The error of a failed load, telling that the stored list will be kept aside.
     static QString WithKeptAsideNote(QString message, const QString &whatIsKept);
     void TrayActivated(int reason);

@@ -3,6 +3,7 @@
 
 #include "InterfaceTranslator.h"
 #include "PDJButton.h"
+#include "TextDecoder.h"
 #include "XPPanel.h"
 
 #include <QAction>
@@ -344,6 +345,8 @@ void TForm1::ApplyLanguage(bool russian)
     SetAccessibleNames(texts);
     m_qtTexts->Follow(russian);
     m_language = russian ? Language::Russian : Language::English;
+    // A legacy text that does not tell its code page is read in this language's.
+    SetTextInterfaceLanguage(russian ? QLocale::Russian : QLocale::English);
     // Counting from now, with the interval it had, paused or not.
     m_cardControl.RestartCardTimer();
 }

@@ -18,3 +18,11 @@ public:
 private:
     QString m_message;
 };
+
+// A word list line longer than a line may be ("Range check error"). The card shows it
+// once for each loaded list and steps past such lines, so the rest of the list cycles.
+class LineTooLongError : public AppError
+{
+public:
+    using AppError::AppError;
+};

@@ -1,5 +1,6 @@
 #include "CardEngine.h"
 
+#include "AppError.h"
 #include "CardEntry.h"
 
 #include <limits>
@@ -58,17 +59,39 @@ void CardEngine::CardTick()
     m_host.LoadWordsIfPending();
 
     const CycleSettings settings = m_host.Settings();
+    const int count = m_host.WordCount();
     QString line;
-    try {
-        line = m_host.WordLine(m_currentIndex);
-    } catch (...) {
-        // Mended: the unreadable entry counts as the one on the card, so ">>" and
-        // "<<" step past it instead of reading the same line again forever.
-        m_showSecondNext = true;
-        throw;
+    for (int skipped = 0;; ++skipped) {
+        try {
+            line = m_host.WordLine(m_currentIndex);
+            break;
+        } catch (const LineTooLongError &) {
+            // The line counts as shown: the order moves past it and the card goes on
+            // with the next entry, so one such line does not stop the whole list.
+            m_showSecondNext = false;
+            Advance(settings.Order, count);
+            if (m_currentIndex >= count)
+                m_currentIndex = 0;
+            m_onCard = OnCard{m_currentIndex, m_stepCount10, m_stepCount40};
+            const int loads = m_host.WordListLoads();
+            if (m_longLineReportedFor != loads) {
+                m_longLineReportedFor = loads;
+                m_host.SetTimerInterval(IntervalMs(settings.TermSeconds));
+                if (!m_paused)
+                    m_host.StartTimer();
+                throw;
+            }
+            // Every line too long: nothing to show, and it was said once.
+            if (skipped >= count)
+                return;
+        } catch (...) {
+            // Mended: the unreadable entry counts as the one on the card, so ">>" and
+            // "<<" step past it instead of reading the same line again forever.
+            m_showSecondNext = true;
+            throw;
+        }
     }
     const CardEntry entry = SplitEntry(line, settings.Layout);
-    const int count = m_host.WordCount();
 
     if (m_showSecondNext) {
         m_showSecondNext = false;

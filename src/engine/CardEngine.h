@@ -44,6 +44,9 @@ private:
     qint32 m_stepCount10 = 0;
     qint32 m_stepCount40 = 0;
     bool m_paused = false;
+    // The load of the list whose over-long line was reported; every later one of that
+    // load is stepped past without a word.
+    std::optional<int> m_longLineReportedFor;
 
     // Where the tick that put the entry on the card started from. The second phase's
     // tick has already moved the position on, so CurrentIndex() is not always it.

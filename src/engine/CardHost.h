@@ -34,7 +34,8 @@ public:
     virtual ~CardHost() = default;
     virtual CycleSettings Settings() const = 0;        // the controls' current values, read at every tick
     virtual int WordCount() const = 0;
-    virtual QString WordLine(int index) const = 0;     // WordList rules; may throw
+    virtual QString WordLine(int index) const = 0;     // WordList rules; may throw, LineTooLongError among others
+    virtual int WordListLoads() const = 0;             // changes whenever the list is loaded anew
     virtual void LoadWordsIfPending() = 0;             // the word list's first load; may throw
     virtual void Hide() = 0;                           // the first tick's Hide; may throw
     virtual void RaiseTopmost() = 0;

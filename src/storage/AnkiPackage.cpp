@@ -131,14 +131,15 @@ constexpr int kStepsPerCall = 1000;
 
 // What a byte of a field's UTF-8 asks of the check below: nothing, a look at the next
 // byte (a blank), or cleaning (markup, references, cloze and sound brackets, control
-// characters, and the lead bytes of U+00A0 and of U+2028 and U+2029).
+// characters, a "#" to protect in a term, and the lead bytes of U+00A0 and of U+2028
+// and U+2029).
 enum : unsigned char { kPlainByte, kBlankByte, kMarkupByte };
 
 constexpr std::array<unsigned char, 256> kByteKinds = [] {
     std::array<unsigned char, 256> kinds{};
     for (int c = 0; c < 0x20; ++c)
         kinds[size_t(c)] = kMarkupByte;
-    for (const unsigned char c : {'<', '&', '[', '{', '}', ':', '\xC2', '\xE2'})
+    for (const unsigned char c : {'<', '&', '[', '{', '}', ':', '#', '\xC2', '\xE2'})
         kinds[c] = kMarkupByte;
     kinds[' '] = kBlankByte;
     return kinds;
@@ -198,6 +199,8 @@ public:
     // "term#translation", or the term alone when the translation is empty.
     void Add(const char *term, qsizetype termSize, const char *translation, qsizetype translationSize)
     {
+        if (termSize == 0 && translationSize == 0)
+            return;
         QString &out = Start();
         const qsizetype at = out.size();
         // UTF-16 never needs more units than UTF-8 has bytes.
@@ -220,20 +223,16 @@ public:
             return;
         }
         out.truncate(at);
-        out += CleanNoteField(QString::fromUtf8(term, termSize));
-        const QString cleanTranslation = CleanNoteField(QString::fromUtf8(translation, translationSize));
-        if (!cleanTranslation.isEmpty()) {
-            out += QLatin1Char('#');
-            out += cleanTranslation;
+        if (!AppendNoteLine(out, QString::fromUtf8(term, termSize), QString::fromUtf8(translation, translationSize))) {
+            // No line: the line break put before it goes too.
+            out.truncate(m_text && m_count > 0 ? at - 1 : at);
+            return;
         }
         Finish();
     }
 
-    void AddEmpty()
-    {
-        Start();
-        Finish();
-    }
+    // A note without fields gives no line.
+    void AddEmpty() {}
 
 private:
     QString &Start()

@@ -259,7 +259,7 @@ bool StartsWithDelimitedHeader(QStringView text)
         || text.startsWith(QLatin1String("#html:"), Qt::CaseInsensitive);
 }
 
-QStringList ReadDelimitedWordLines(QStringView text, QChar separator)
+QStringList ReadDelimitedWordLines(QStringView text, QChar separator, qsizetype *hashes)
 {
     if (text.startsWith(u'\xFEFF'))
         text = text.sliced(1);
@@ -303,6 +303,9 @@ QStringList ReadDelimitedWordLines(QStringView text, QChar separator)
             term = CleanNoteField(term);
             translation = CleanNoteField(translation);
         }
+        const qsizetype protectedHashes = ProtectTermHashes(term);
+        if (hashes)
+            *hashes += protectedHashes;
         if (translation.isEmpty())
             lines.append(term);
         else
@@ -317,7 +320,7 @@ QByteArray WriteDelimitedWordLines(const QStringList &lines, QChar separator)
     QString out;
     for (const QString &line : lines) {
         const qsizetype hash = line.indexOf(u'#');
-        AppendField(out, hash < 0 ? line : line.left(hash), separator);
+        AppendField(out, QString(hash < 0 ? line : line.left(hash)).replace(QChar(kTermHash), u'#'), separator);
         out += separator;
         if (hash >= 0)
             AppendField(out, line.mid(hash + 1), separator);

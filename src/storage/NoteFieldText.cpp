@@ -207,8 +207,20 @@ private:
         qsizetype nameEnd = nameStart;
         while (nameEnd < end && (IsAsciiLetter(m_in[nameEnd]) || IsAsciiDigit(m_in[nameEnd])))
             ++nameEnd;
-        if (IsBreakingTag(m_in.sliced(nameStart, nameEnd - nameStart)))
+        const QStringView name = m_in.sliced(nameStart, nameEnd - nameStart);
+        if (IsBreakingTag(name))
             EmitBlank();
+        // Their text is a style sheet or a program, not what the card shows.
+        if (first != u'/' && m_in[end - 1] != u'/'
+            && (name.compare(QLatin1String("style"), Qt::CaseInsensitive) == 0
+                || name.compare(QLatin1String("script"), Qt::CaseInsensitive) == 0)) {
+            const QString closing = QStringLiteral("</") + name.toString();
+            const qsizetype close = m_in.indexOf(closing, end + 1, Qt::CaseInsensitive);
+            if (close < 0)
+                return size;
+            const qsizetype closeEnd = m_in.indexOf(u'>', close);
+            return closeEnd < 0 ? size : closeEnd + 1;
+        }
         return end + 1;
     }
 
@@ -290,4 +302,29 @@ private:
 QString CleanNoteField(QStringView html)
 {
     return Cleaner(html).Run();
+}
+
+qsizetype ProtectTermHashes(QString &term)
+{
+    const qsizetype count = term.count(u'#');
+    if (count > 0)
+        term.replace(u'#', QChar(kTermHash));
+    return count;
+}
+
+bool AppendNoteLine(QString &out, QStringView termHtml, QStringView translationHtml, qsizetype *hashes)
+{
+    QString term = CleanNoteField(termHtml);
+    const QString translation = CleanNoteField(translationHtml);
+    if (term.isEmpty() && (translation.isEmpty() || termHtml.contains(QLatin1String("<img"), Qt::CaseInsensitive)))
+        return false;
+    const qsizetype protectedHashes = ProtectTermHashes(term);
+    if (hashes)
+        *hashes += protectedHashes;
+    out += term;
+    if (!translation.isEmpty()) {
+        out += u'#';
+        out += translation;
+    }
+    return true;
 }

@@ -1,5 +1,7 @@
 #include "SheetFile.h"
 
+#include "NoteFieldText.h"
+
 #include "FileFormatError.h"
 #include "OfficeXml.h"
 #include "ZipArchive.h"
@@ -34,7 +36,15 @@ struct Row
     {
         return !Empty() && (term.isEmpty() || termBold) && (translation.isEmpty() || translationBold);
     }
-    QString Line() const { return translation.isEmpty() ? term : term + QLatin1Char('#') + translation; }
+    // The halves are separate cells: a "#" in the term must not split the line.
+    QString Line() const
+    {
+        QString line = term;
+        ProtectTermHashes(line);
+        if (!translation.isEmpty())
+            line += QLatin1Char('#') + translation;
+        return line;
+    }
 };
 
 // Adds the row's line unless it is empty or the header (the first row that is not

@@ -1,12 +1,24 @@
 #pragma once
 
 #include <QByteArray>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
 // Decodes a plain-text file: a byte-order mark decides first (UTF-8, UTF-16 LE/BE),
-// then valid UTF-8, else a detected legacy code page (Windows-1251 when unsure).
+// then the zero bytes of UTF-16 without a mark, then valid UTF-8 (also with a few
+// stray bytes of a code page, which never split a UTF-8 sequence), else a legacy code
+// page: the charset detectors' candidates, the pages of the user's locale and of the
+// interface language, weighed by how plausible the text each one gives is.
 QString DecodePlainText(const QByteArray &bytes);
+
+// The legacy code page DecodePlainText picks for bytes that are not UTF-8, as a name
+// QStringDecoder knows.
+QByteArray ChooseCodePage(QByteArrayView bytes);
+
+// The interface language, whose code pages come after the locale's when the text
+// does not tell; Russian until set.
+void SetTextInterfaceLanguage(QLocale::Language language);
 
 // Splits text at CR, LF and CR LF.
 QStringList SplitLines(const QString &text);

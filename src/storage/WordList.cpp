@@ -53,7 +53,7 @@ QString WordList::Line(int index) const
     QTextBlock block = index == m_lineIndex + 1 && m_lineBlock.isValid() ? m_lineBlock.next()
                                                                         : m_document.findBlockByNumber(index);
     if (block.length() - 1 > MaxLineLength)
-        throw AppError(QStringLiteral("Range check error"));
+        throw LineTooLongError(QStringLiteral("Range check error"));
     // block.text() is the stored text; toPlainText() would turn a no-break space
     // into a plain one.
     m_lineText = block.text();
@@ -78,11 +78,13 @@ QStringList WordList::Lines() const
 
 void WordList::SetLines(const QStringList &lines)
 {
+    ++m_loads;
     m_document.setPlainText(lines.join(QLatin1Char('\n')));
 }
 
 void WordList::SetText(const QString &text)
 {
+    ++m_loads;
     m_document.setPlainText(text);
 }
 
@@ -93,5 +95,6 @@ QString WordList::Text() const
 
 void WordList::Clear()
 {
+    ++m_loads;
     m_document.clear();
 }

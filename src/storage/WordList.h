@@ -22,7 +22,7 @@ public:
     WordList &operator=(const WordList &) = delete;
 
     int Count() const;                 // a last line that is empty is not counted
-    QString Line(int index) const;     // empty beyond the count and below 0; throws "Range check error"
+    QString Line(int index) const;     // empty beyond the count and below 0; throws LineTooLongError
     bool Empty() const;
 
     QStringList Lines() const;         // every block, the last empty one included
@@ -30,6 +30,9 @@ public:
     void SetText(const QString &text); // lines separated by '\n'
     QString Text() const;
     void Clear();
+
+    // How often the whole text was set or cleared (a load); typing does not count.
+    int Loads() const { return m_loads; }
 
     QTextDocument &Document() const { return m_document; }
 
@@ -46,4 +49,5 @@ private:
     mutable int m_lineIndex = -1;       // -1: no line kept
     mutable QTextBlock m_lineBlock;
     mutable QString m_lineText;
+    int m_loads = 0;
 };

@@ -2,8 +2,10 @@
 
 #include "AppError.h"
 #include "AtomicWrite.h"
+#include "ContentKind.h"
 #include "DelimitedText.h"
 #include "FileFormatError.h"
+#include "NoteFieldText.h"
 #include "PackageReader.h"
 #include "RtfReader.h"
 #include "RtfWriter.h"
@@ -16,6 +18,8 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <type_traits>
 
 namespace {
 
@@ -55,30 +59,31 @@ void WriteOrThrow(const QString &path, const QByteArray &bytes)
         throw FileError("Cannot create", path, reason);
 }
 
-// What the file's name says about its content.
-enum class FileKind { WordList, Package, Csv, Tsv, Text };
+// What the file's name says about the flavour of its text.
+enum class TextKind { Plain, Csv, Tsv, Txt };
 
-FileKind KindOf(const QString &path)
+TextKind TextKindOf(const QString &path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
-    static const QStringList archives = {"apkg", "colpkg", "xlsx", "xlsm", "xltx", "ods", "ots",
-                                         "docx", "docm", "dotx", "odt", "ott"};
-    if (archives.contains(suffix))
-        return FileKind::Package;
     if (suffix == QLatin1String("csv"))
-        return FileKind::Csv;
+        return TextKind::Csv;
     if (suffix == QLatin1String("tsv"))
-        return FileKind::Tsv;
+        return TextKind::Tsv;
     if (suffix == QLatin1String("txt"))
-        return FileKind::Text;
-    return FileKind::WordList;
+        return TextKind::Txt;
+    return TextKind::Plain;
+}
+
+[[noreturn]] void ThrowNotAWordList(const QString &path, const ContentSniff &sniff)
+{
+    throw FileError("Cannot open", path, NotAWordListReason(sniff));
 }
 
 // A package's lines, as a list or as the editor's text; `seen` gets its bytes
 // first when it is given.
 template <typename Result>
 Result ReadPackage(const QString &path, const std::function<void(QByteArrayView)> &seen,
-                   Result (*read)(QIODevice &))
+                   Result (*read)(QIODevice &), WordFileReadNotes *notes)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -87,45 +92,143 @@ Result ReadPackage(const QString &path, const std::function<void(QByteArrayView)
         const QByteArray bytes = ReadRest(file);
         seen(bytes);
     }
+    Result result;
     try {
-        return read(file);
+        result = read(file);
     } catch (const FileFormatError &error) {
         throw FileError("Cannot open", path, error.Reason());
     }
+    // The deck reader writes a term's "#" as the fullwidth sign, which no deck holds
+    // otherwise but by rare chance.
+    if (notes) {
+        if constexpr (std::is_same_v<Result, QString>) {
+            notes->protectedHashes += result.count(QChar(kTermHash));
+        } else {
+            for (const QString &line : result)
+                notes->protectedHashes += line.count(QChar(kTermHash));
+        }
+    }
+    return result;
 }
 
-// A text file's lines: a spreadsheet's rows for .csv and .tsv, and for a .txt file
-// that is one (tabs on its lines and no "#", or the header a flash-card program's
-// export begins with); the plain lines otherwise.
-QStringList TextLines(const QString &path, FileKind kind, const QByteArray &bytes)
+// The separator of a text file's columns when it is a spreadsheet: .csv and .tsv,
+// and a .txt file that is one (a table of tab-separated columns, or the header a
+// flash-card program's export begins with); nothing when its lines are the list.
+std::optional<QChar> SheetSeparator(TextKind kind, const QString &text)
 {
-    const QString text = DecodePlainText(bytes);
-    QChar separator;
     switch (kind) {
-    case FileKind::Csv:
+    case TextKind::Csv:
+        return QChar();   // detected from the rows
+    case TextKind::Tsv:
+        return QLatin1Char('\t');
+    case TextKind::Txt:
+        if (StartsWithDelimitedHeader(text) || IsTabTable(text))
+            return QLatin1Char('\t');
+        return std::nullopt;
+    case TextKind::Plain:
         break;
-    case FileKind::Tsv:
-        separator = QLatin1Char('\t');
-        break;
-    case FileKind::Text:
-        if (StartsWithDelimitedHeader(text)
-            || (text.contains(QLatin1Char('\t')) && !text.contains(QLatin1Char('#')))) {
-            separator = QLatin1Char('\t');
-            break;
-        }
-        return SplitLines(text);
-    case FileKind::WordList:
-    case FileKind::Package:
-        return SplitLines(text);
     }
+    return std::nullopt;
+}
+
+QStringList SheetLines(const QString &path, const QString &text, QChar separator, WordFileReadNotes *notes)
+{
+    qsizetype hashes = 0;
+    QStringList lines;
     try {
-        return ReadDelimitedWordLines(text, separator);
+        lines = ReadDelimitedWordLines(text, separator, &hashes);
     } catch (const FileFormatError &error) {
         throw FileError("Cannot open", path, error.Reason());
     }
+    if (notes)
+        notes->protectedHashes += hashes;
+    return lines;
+}
+
+// A text file's lines.
+QStringList TextLines(const QString &path, TextKind kind, const QByteArray &bytes, WordFileReadNotes *notes)
+{
+    const QString text = DecodePlainText(bytes);
+    if (const std::optional<QChar> separator = SheetSeparator(kind, text))
+        return SheetLines(path, text, *separator, notes);
+    return SplitLines(text);
+}
+
+// CR LF and a lone CR made LF, in place.
+void UnifyLineBreaks(QString &text)
+{
+    if (!text.contains(u'\r'))
+        return;
+    QChar *data = text.data();
+    const qsizetype size = text.size();
+    qsizetype out = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (data[i] == u'\r') {
+            data[out++] = u'\n';
+            if (i + 1 < size && data[i + 1] == u'\n')
+                ++i;
+        } else {
+            data[out++] = data[i];
+        }
+    }
+    text.truncate(out);
+}
+
+// A text file's lines joined with '\n'. Big files are what this is for, so no more
+// than two copies live at a time: the bytes go once decoded, the decoded text once
+// a spreadsheet's rows are taken from it.
+QString TextOfLines(const QString &path, TextKind kind, QByteArray bytes, WordFileReadNotes *notes)
+{
+    QString text = DecodePlainText(bytes);
+    bytes = QByteArray();
+    if (const std::optional<QChar> separator = SheetSeparator(kind, text)) {
+        QStringList lines = SheetLines(path, text, *separator, notes);
+        text = QString();
+        return lines.join(QLatin1Char('\n'));
+    }
+    UnifyLineBreaks(text);
+    return text;
 }
 
 } // namespace
+
+QString WordFileReadNotice(const WordFileReadNotes &notes)
+{
+    if (notes.protectedHashes == 0)
+        return {};
+    return QStringLiteral("\"#\" inside terms, written as \"%1\" (it looks the same on the card and does not "
+                          "split the entry): %2.")
+        .arg(QChar(kTermHash))
+        .arg(notes.protectedHashes);
+}
+
+bool IsTabTable(QStringView text)
+{
+    if (!text.contains(u'\t'))
+        return false;
+    if (!text.contains(u'#'))
+        return true;
+    qsizetype tabs = -1;
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] != u'\n' && text[end] != u'\r')
+            ++end;
+        const QStringView line = text.sliced(start, end - start);
+        if (!line.trimmed().isEmpty()) {
+            const qsizetype firstTab = line.indexOf(u'\t');
+            const qsizetype firstHash = line.indexOf(u'#');
+            if (firstTab < 0 || (firstHash >= 0 && firstHash < firstTab))
+                return false;
+            const qsizetype count = line.count(u'\t');
+            if (tabs >= 0 && count != tabs)
+                return false;
+            tabs = count;
+        }
+        start = end + 1;
+    }
+    return tabs > 0;
+}
 
 QStringList DecodeWordFile(const QByteArray &bytes)
 {
@@ -134,34 +237,43 @@ QStringList DecodeWordFile(const QByteArray &bytes)
     return SplitLines(DecodePlainText(bytes));
 }
 
-QStringList ReadWordFile(const QString &path)
+QStringList ReadWordFile(const QString &path, WordFileReadNotes *notes)
 {
-    const FileKind kind = KindOf(path);
-    if (kind == FileKind::Package)
-        return ReadPackage(path, {}, ReadPackageLines);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw FileError("Cannot open", path, file.errorString());
     // Read into memory rather than mapped: another program truncating the file while
     // it is mapped would kill this process with SIGBUS.
     const QByteArray bytes = ReadRest(file);
-    if (LooksLikeRtf(bytes))
+    const ContentSniff sniff = ContentKindOf(QByteArrayView(bytes).first(std::min(bytes.size(), kContentSniffSize)));
+    switch (sniff.kind) {
+    case ContentKind::Rtf:
         return ReadRtfParagraphs(bytes);
-    return TextLines(path, kind, bytes);
+    case ContentKind::Zip:
+        file.close();
+        return ReadPackage(path, {}, ReadPackageLines, notes);
+    case ContentKind::Text:
+        return TextLines(path, TextKindOf(path), bytes, notes);
+    case ContentKind::Sqlite:
+    case ContentKind::Other:
+        break;
+    }
+    ThrowNotAWordList(path, sniff);
 }
 
-QString ReadWordFileText(const QString &path, const std::function<void(QByteArrayView)> &seen)
+QString ReadWordFileText(const QString &path, const std::function<void(QByteArrayView)> &seen,
+                         WordFileReadNotes *notes, const WordFileReadProgress &progress)
 {
-    const FileKind kind = KindOf(path);
-    if (kind == FileKind::Package)
-        return ReadPackage(path, seen, ReadPackageText);
     QFile file(path);
     // Unbuffered: every chunk goes straight from the file into the one buffer.
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw FileError("Cannot open", path, file.errorString());
+    const qint64 total = file.size();
+    qint64 done = 0;
     // Small enough to stay in the cache and cost no fresh memory worth the name;
     // large enough that the calls are few.
     constexpr qsizetype ChunkSize = 128 * 1024;
+    static_assert(ChunkSize >= kContentSniffSize);
     QByteArray buffer(ChunkSize, Qt::Uninitialized);
     const auto readInto = [&](qsizetype offset) {
         const qint64 count = file.read(buffer.data() + offset, ChunkSize - offset);
@@ -170,25 +282,42 @@ QString ReadWordFileText(const QString &path, const std::function<void(QByteArra
         const QByteArrayView chunk(buffer.constData() + offset, qsizetype(count));
         if (seen && count > 0)
             seen(chunk);
+        done += count;
+        if (progress && !progress(done, total))
+            throw WordFileReadCancelled();
         return chunk;
     };
 
-    // Enough of the start to tell RTF from text, even from a file that comes in bits.
+    // Enough of the start to tell what the file is, even from a file that comes in bits.
     qsizetype headSize = 0;
-    while (headSize < 8) {
+    while (headSize < kContentSniffSize) {
         const QByteArrayView chunk = readInto(headSize);
         if (chunk.isEmpty())
             break;
         headSize += chunk.size();
     }
     const QByteArrayView head(buffer.constData(), headSize);
-    if (LooksLikeRtf(head))
+    const ContentSniff sniff = ContentKindOf(head.first(std::min(headSize, kContentSniffSize)));
+    switch (sniff.kind) {
+    case ContentKind::Rtf:
         return ReadRtfText(head, [&] { return readInto(0); });
+    case ContentKind::Zip:
+        file.close();
+        return ReadPackage(path, seen, ReadPackageText, notes);
+    case ContentKind::Text:
+        break;
+    case ContentKind::Sqlite:
+    case ContentKind::Other:
+        ThrowNotAWordList(path, sniff);
+    }
 
-    QByteArray bytes(head.data(), head.size());
+    QByteArray bytes;
+    if (total > 0)
+        bytes.reserve(total);
+    bytes.append(head);
     for (QByteArrayView chunk = readInto(0); !chunk.isEmpty(); chunk = readInto(0))
         bytes.append(chunk);
-    return TextLines(path, kind, bytes).join(QLatin1Char('\n'));
+    return TextOfLines(path, TextKindOf(path), std::move(bytes), notes);
 }
 
 QByteArray ReadFileBytes(const QString &path)

@@ -10,20 +10,46 @@
 // bytes are not RTF.
 QStringList DecodeWordFile(const QByteArray &bytes);
 
-// Reads a word list file. What it is comes from its name: a ZIP archive (.apkg,
-// .colpkg, .xlsx, .ods, .docx, .odt and their kin; what it holds then decides, see
-// ReadPackageLines), a spreadsheet's rows (.csv, .tsv, and a .txt file whose lines hold
-// tabs but no "#"), else RTF, or plain text when the bytes are not RTF. Throws AppError "Cannot open file \"<path>\". <reason>"
-// or "Failed to Load Stream"; a package or spreadsheet that cannot be read gives the
-// first with what is wrong as the reason.
-QStringList ReadWordFile(const QString &path);
+// What a read changed in the lines it gives, for the user to be told once.
+struct WordFileReadNotes
+{
+    // "#" inside terms of decks and spreadsheets, written as the fullwidth number sign
+    qsizetype protectedHashes = 0;
+};
+
+// The notice for the user about the notes, or empty when there is nothing to say.
+QString WordFileReadNotice(const WordFileReadNotes &notes);
+
+// How far a read has come: the bytes read and decoded so far and the file's size.
+// Returns false to stop the read, which then throws WordFileReadCancelled.
+using WordFileReadProgress = std::function<bool(qint64 done, qint64 total)>;
+
+// Thrown when the progress function asked to stop; no error for the user.
+struct WordFileReadCancelled
+{
+};
+
+// Reads a word list file. What it is comes from its content, never from its name:
+// RTF, plain text in any encoding (see DecodePlainText), a ZIP (a flash-card package,
+// workbook or document, whatever its name: see ReadPackageLines), else no word list.
+// Plain text is a spreadsheet's rows for .csv and .tsv, and for a .txt file whose rows
+// are columns (see IsTabTable) or that begins with a flash-card program's export header. Throws AppError "Cannot open file
+// \"<path>\". <reason>" or "Failed to Load Stream"; a file that is no word list gives
+// the first with "It is not a word list: it looks like ..." as the reason, a package
+// or spreadsheet that cannot be read what is wrong with it.
+QStringList ReadWordFile(const QString &path, WordFileReadNotes *notes = nullptr);
 
 // The lines of a word list file joined with '\n', as the editor takes them; the
 // kinds of file as for ReadWordFile. The file
 // is read in chunks and never held whole when it is RTF; `seen` gets each chunk of its
 // bytes in order as it is read. The same errors as ReadWordFile.
 QString ReadWordFileText(const QString &path,
-                         const std::function<void(QByteArrayView)> &seen = {});
+                         const std::function<void(QByteArrayView)> &seen = {},
+                         WordFileReadNotes *notes = nullptr, const WordFileReadProgress &progress = {});
+
+// Whether tab-separated text is a table: lines with tabs and no "#", or every
+// non-empty line with the same number of tabs and no "#" before the first one.
+bool IsTabTable(QStringView text);
 
 // The file's bytes as they are; the same errors as ReadWordFile.
 QByteArray ReadFileBytes(const QString &path);

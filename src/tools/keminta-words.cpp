@@ -10,20 +10,26 @@
 #include <QDateTime>
 #include <QHash>
 #include <QSet>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTextDocument>
 
 #include <cstdio>
+
+#include <sys/stat.h>
 
 namespace {
 
 const char Usage[] =
     "usage: keminta-words show FILE\n"
     "       keminta-words convert IN OUT\n"
-    "show prints the lines of a word list file in UTF-8, one a line: RTF or plain text,\n"
-    "a flash-card package (.apkg, .colpkg) or a spreadsheet (.csv, .tsv, tab-separated .txt).\n"
+    "show prints the lines of a word list file in UTF-8, one a line: RTF or plain text in\n"
+    "any encoding, a flash-card package (whatever its name) or a spreadsheet (.csv, .tsv,\n"
+    "tab-separated .txt); a file that is no word list is an error.\n"
     "convert writes them to OUT: RTF when OUT ends in .rtf, tab-separated UTF-8 for .tsv,\n"
-    "CSV for .csv (term and translation in two columns), else UTF-8 text.\n";
+    "CSV for .csv (term and translation in two columns), else UTF-8 text; never over IN.\n";
 
 // The lines the program would count after loading the file into its editor: the
 // document decides, so the tool cannot drift from the program. Plain-text editing
@@ -32,8 +38,25 @@ QStringList CountedLines(const QString &path)
 {
     QTextDocument document;
     WordList words(document);
-    words.SetText(ReadWordFileText(path));
+    WordFileReadNotes notes;
+    words.SetText(ReadWordFileText(path, {}, &notes));
+    // Said once, beside the lines, never among them.
+    if (const QString notice = WordFileReadNotice(notes); !notice.isEmpty())
+        std::fprintf(stderr, "%s\n", notice.toUtf8().constData());
     return words.Lines().mid(0, words.Count());
+}
+
+// Whether the two names are one file: the same path, or the same inode by another
+// name (a hard link, a symbolic link, "./" in front).
+bool SameFile(const QString &a, const QString &b)
+{
+    if (QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath())
+        return true;
+    struct stat first{};
+    struct stat second{};
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0
+        && ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev
+        && first.st_ino == second.st_ino;
 }
 
 int Show(const QString &path)
@@ -53,6 +76,10 @@ int Show(const QString &path)
 
 int Convert(const QString &in, const QString &out)
 {
+    // Written over, the list would be gone the moment the conversion went wrong.
+    if (SameFile(in, out))
+        throw AppError(QStringLiteral("Cannot create file \"%1\". It is the file being converted; name another file")
+                           .arg(QDir::toNativeSeparators(QFileInfo(out).absoluteFilePath())));
     const QStringList lines = CountedLines(in);
     if (out.endsWith(QLatin1String(".rtf"), Qt::CaseInsensitive))
         WriteWordFile(out, lines);

@@ -28,9 +28,10 @@ LONG_LINE_LIST = b"first#one\n" + b"x" * 70000 + b"#long\n" + b"third#three\n"
 
 # name, the files the folder starts with (name -> bytes, or a function making them), and
 # what else to check: "kept" = bytes the settings file must still hold after the first
-# tick's save; "range_error" = the card stops at a line too long to read.
+# tick's save; "range_error" = the card reports a line too long to read once and goes on;
+# "not_a_list" = the file is refused as no word list, with an error box.
 CASES = [
-    ("random bytes", {"kwords.rtf": random.Random(7).randbytes(1 << 16)}, {}),
+    ("random bytes", {"kwords.rtf": random.Random(7).randbytes(1 << 16)}, {"not_a_list": True}),
     ("RTF header, then random bytes",
      {"kwords.rtf": b"{\\rtf1 " + random.Random(8).randbytes(1 << 16)}, {}),
     ("unclosed groups",
@@ -45,13 +46,13 @@ CASES = [
      {"kwords.rtf": rtf(b"a\\u99999999999?b#\\u-99999999999?\\u65536?\\u2147483648?\\u-32769?\\u1?\\par")}, {}),
     ("lone surrogates in RTF", {"kwords.rtf": rtf(b"hi\\u-10240?#lo\\u-9216?\\par\\u-9216?\\u-10240?\\par")}, {}),
     ("NUL bytes in RTF", {"kwords.rtf": rtf(b"a\x00b#c\x00d\\par\x00\\par")}, {}),
-    ("NUL bytes in plain text", {"kwords.rtf": b"a\x00b#c\x00d\n\x00\x00\n"}, {}),
+    ("NUL bytes in plain text", {"kwords.rtf": b"a\x00b#c\x00d\n\x00\x00\n"}, {"not_a_list": True}),
     ("invalid UTF-8", {"kwords.rtf": b"caf\xc3#\xff\xfe\xfd\n\xed\xa0\x80#\xc0\xaf\n\xf4\x90\x80\x80#x\n"}, {}),
     ("lone surrogates in UTF-16",
      {"kwords.rtf": b"\xff\xfe" + "a#b\n".encode("utf-16-le") + b"\x00\xd8#\x00\n\x00\x00\xdc\x00#\x00x\x00\n\x00"}, {}),
     ("50 MB", {"kwords.rtf": fifty_megabytes}, {}),
     ("a line of 70,000 characters",
-     {"kwords.rtf": LONG_LINE_LIST, "kmnt.ini": b"[TrBars]\nTrBars1=10\nTrBars2=10\n[var]\nTekStr=2\n"},
+     {"kwords.rtf": LONG_LINE_LIST, "kmnt.ini": b"[TrBars]\nTrBars1=1\nTrBars2=1\n[var]\nTekStr=2\n"},
      {"range_error": True}),
     ("settings: 100,000 keys",
      {"kmnt.ini": b"[Junk]\n" + b"".join(b"key%d=%d\n" % (i, i) for i in range(100000)) + b"[Forma]\nLng=2\n"},
@@ -88,7 +89,7 @@ class BadInputTest(rig.DesktopTestCase):
                 started = time.monotonic()
                 app = self.launch(folder=self.desktop.new_app_folder(files))
                 self.wait_first_tick(app)
-                if check.get("range_error"):
+                if check.get("range_error") or check.get("not_a_list"):
                     self.close_error_box(app)
                 else:
                     self.assertTrue(rig.wait_idle(app.pid), "the program did not settle")
@@ -114,24 +115,19 @@ class BadInputTest(rig.DesktopTestCase):
                 self.assertIn(b"TrBars1=", settings)
 
                 if check.get("range_error"):
-                    self.step_past_the_long_line(app)
+                    self.cycle_past_the_long_line(app)
                 app.kill()
 
-    def step_past_the_long_line(self, app):
-        """The card stopped at the long line: ">>" goes on with the next entry."""
-        # Time passing on purpose: a running card would have ticked (and failed) by now.
-        time.sleep(1.2)
-        self.assertIsNone(app.error_box(), "the stopped card ticked on its own")
-        app.click_card_button("next")
-        # Longer than a phase of the card: the ticks after ">>" would have failed by now.
-        time.sleep(1.5)
-        self.assertIsNone(app.error_box(), "\">>\" did not step past the long line")
+    def cycle_past_the_long_line(self, app):
+        """The error came once: the card went on by itself and steps past the long line
+        every time it comes round, without another error."""
+        # Over two rounds of the list at a second a phase.
+        time.sleep(7)
+        self.assertIsNone(app.error_box(), "the long line was reported again")
         self.assertTrue(app.running())
-        # Exit saves the position (the entry after the long line) and the list, long line
-        # and all.
+        # Exit saves the list, long line and all.
         app.exit_through_tray_menu()
         self.assertEqual(app.wait(10), 0, app.output())
-        self.assertEqual(rig.ini_values(app.file("kmnt.ini"))[("var", "tekstr")], "2")
         saved = app.read("kwords.rtf")
         self.assertIn(b"x" * 70000 + b"#long", saved)
         self.assertIn(b"third#three", saved)

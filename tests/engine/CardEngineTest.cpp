@@ -522,3 +522,76 @@ INSTANTIATE_TEST_SUITE_P(NextAndBack, FailingLineTest, ::testing::Values(
     [](const ::testing::TestParamInfo<FailingLineCase> &info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// A line too long to read is reported once for each load of the list; the card steps
+// past it (it counts as shown) and the rest of the list keeps cycling.
+struct LongLineCase
+{
+    const char *name;
+    int count;
+    std::vector<int> longLines;
+    std::vector<QString> firstCycle;   // captions of the first cycle after the error
+};
+
+class LongLineTest : public CardEngineTest, public ::testing::WithParamInterface<LongLineCase> {};
+
+TEST_P(LongLineTest, ReportedOnceAndSteppedPast)
+{
+    const LongLineCase &c = GetParam();
+    host.lines = Entries(c.count);
+    host.longLines = c.longLines;
+    int errors = 0;
+    const auto tick = [&] {
+        try {
+            engine.CardTick();
+        } catch (const LineTooLongError &error) {
+            EXPECT_EQ(error.Message(), QStringLiteral("Range check error"));
+            ++errors;
+            // The card goes on by itself after the error box.
+            EXPECT_TRUE(host.timerRunning);
+        }
+    };
+    // Up to the first long line: the error, once.
+    while (errors == 0 && host.captions.size() < 100)
+        tick();
+    ASSERT_EQ(errors, 1);
+    const size_t before = host.captions.size();
+    // Two whole cycles: the long lines never shown and never reported again.
+    for (int i = 0; i < 2 * int(c.firstCycle.size()); ++i)
+        tick();
+    EXPECT_EQ(errors, 1);
+    std::vector<QString> shown;
+    for (size_t i = before; i < host.captions.size(); ++i)
+        shown.push_back(host.captions[i].Text);
+    std::vector<QString> expected = c.firstCycle;
+    expected.insert(expected.end(), c.firstCycle.begin(), c.firstCycle.end());
+    EXPECT_EQ(shown, expected);
+
+    // A new load of the list reports it again, once.
+    host.listLoads += 1;
+    for (int i = 0; i < 2 * int(c.firstCycle.size()); ++i)
+        tick();
+    EXPECT_EQ(errors, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, LongLineTest, ::testing::Values(
+    LongLineCase{"OneInTheMiddle", 4, {1}, {"t2", "s2", "t3", "s3", "t0", "s0"}},
+    LongLineCase{"TwoInARow", 5, {1, 2}, {"t3", "s3", "t4", "s4", "t0", "s0"}},
+    LongLineCase{"TheFirst", 3, {0}, {"t1", "s1", "t2", "s2"}},
+    LongLineCase{"TheLast", 3, {2}, {"t0", "s0", "t1", "s1"}}),
+    [](const ::testing::TestParamInfo<LongLineCase> &info) { return std::string(info.param.name); });
+
+TEST_F(CardEngineTest, ListOfOnlyLongLinesIsReportedOnceAndShowsNothing)
+{
+    host.lines = Entries(3);
+    host.longLines = {0, 1, 2};
+    EXPECT_THROW(engine.CardTick(), LineTooLongError);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NO_THROW(engine.CardTick());
+    EXPECT_TRUE(host.captions.empty());
+    EXPECT_FALSE(host.timerRunning);
+}
+
+} // namespace

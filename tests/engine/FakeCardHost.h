@@ -4,6 +4,7 @@
 #include "CardHost.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -24,6 +25,8 @@ public:
     QStringList lines;
     Fail fail = Fail::None;
     std::optional<int> failingLine;   // reading this position always fails
+    std::vector<int> longLines;       // reading these positions fails as a line too long does
+    int listLoads = 1;
     QString failMessage = QStringLiteral("Range check error");
 
     mutable std::vector<int> reads;
@@ -44,8 +47,12 @@ public:
         reads.push_back(index);
         if (fail == Fail::WordLine || index == failingLine)
             throw AppError(failMessage);
+        if (std::find(longLines.begin(), longLines.end(), index) != longLines.end())
+            throw LineTooLongError(QStringLiteral("Range check error"));
         return index >= 0 && index < lines.size() ? lines.at(index) : QString();
     }
+
+    int WordListLoads() const override { return listLoads; }
 
     void LoadWordsIfPending() override
     {

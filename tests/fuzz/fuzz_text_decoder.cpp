@@ -1,13 +1,17 @@
-// Decodes arbitrary bytes as a plain-text word list and splits it into lines. What
-// must hold: no crash; bytes that are strict UTF-8 without a byte-order mark decode
-// exactly as UTF-8 (checked against a decoder written here); the lines hold no line
+// Tells what arbitrary bytes are, decodes them as a plain-text word list and splits it
+// into lines. What must hold: no crash; bytes holding a zero byte are text only as
+// UTF-16 (with a mark or the zero bytes' pattern); bytes that are strict UTF-8 without
+// a byte-order mark and not UTF-16 by that pattern decode exactly as UTF-8 (checked
+// against a decoder written here); the lines hold no line
 // break, and joined with line feeds they give the text with every CR LF and lone CR
 // turned into a line feed.
+#include "ContentKind.h"
 #include "TextDecoder.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -79,7 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     const bool hasByteOrderMark = StartsWith(data, size, "\xEF\xBB\xBF", 3)
         || StartsWith(data, size, "\xFF\xFE", 2) || StartsWith(data, size, "\xFE\xFF", 2);
-    if (!hasByteOrderMark) {
+    const QByteArrayView head = QByteArrayView(bytes).first(std::min(bytes.size(), kContentSniffSize));
+    const bool utf16ByPattern = Utf16WithoutMark(head) != 0;
+    if (ContentKindOf(head).kind == ContentKind::Text && head.contains('\0') && !hasByteOrderMark
+        && !utf16ByPattern)
+        Fail("bytes with a zero byte taken for text other than UTF-16");
+    if (!hasByteOrderMark && !utf16ByPattern) {
         if (const auto utf8 = DecodeStrictUtf8(data, size); utf8 && text != *utf8)
             Fail("valid UTF-8 did not decode as UTF-8");
     }

@@ -26,7 +26,8 @@ const ReadCase kReadCases[] = {
     {"further columns dropped", "cat\tкошка\tanimal\tnoun\n", '\t', {"cat#кошка"}},
     {"one column, empty second", "solo\nterm\t\n", '\t', {"solo", "term"}},
     {"blank rows stay lines", "a\tb\n\nc\td\n", '\t', {"a#b", "", "c#d"}},
-    {"hash in a field", "C#\tязык\nx\ty#z\n", '\t', {"C##язык", "x#y#z"}},
+    // A "#" in a term would split the entry there: it becomes the fullwidth sign.
+    {"hash in a field", "C#\tязык\nx\ty#z\n", '\t', {"C\uFF03#язык", "x#y#z"}},
     {"comma detected", "cat,кошка\ndog,собака\n", 0, {"cat#кошка", "dog#собака"}},
     {"semicolon detected over commas in phrases", "cat;кошка, кот\ndog;собака\n", 0,
      {"cat#кошка, кот", "dog#собака"}},
@@ -47,7 +48,7 @@ const ReadCase kReadCases[] = {
      "f9Tx\tBasic\tDefault\tcat\tкошка\tanimals\n",
      0, {"cat#кошка"}},
     {"export header: column names", "#separator:comma\n#columns:Tags,Front,Back\nverb,go,идти\n", 0, {"go#идти"}},
-    {"a '#' line that is no header is data", "#1:first\tone\n", '\t', {"#1:first#one"}},
+    {"a '#' line that is no header is data", "#1:first\tone\n", '\t', {"\uFF03""1:first#one"}},
     {"empty", "", '\t', {}},
 };
 
@@ -76,6 +77,9 @@ TEST(DelimitedText, WritesTwoColumnsQuotedWhereNeeded)
               QString("cat\tкошка\nsolo\t\n\t\na\tb#c\n\"tab\there\"\tx\n\"say \"\"hi\"\"\"\tok\n1,5\tone\n").toUtf8());
     EXPECT_EQ(WriteDelimitedWordLines(lines, QChar(u',')),
               QString("cat,кошка\r\nsolo,\r\n,\r\na,b#c\r\ntab\there,x\r\n\"say \"\"hi\"\"\",ok\r\n\"1,5\",one\r\n").toUtf8());
+    // A term's fullwidth number sign stood for a "#": in its own column it is one again.
+    EXPECT_EQ(WriteDelimitedWordLines({"C\uFF03#си шарп #1", "\uFF03\uFF03"}, QChar(u'\t')),
+              QString("C#\tси шарп #1\n##\t\n").toUtf8());
 }
 
 using DelimitedFileTest = TempFolderTest;
@@ -95,8 +99,8 @@ TEST_F(DelimitedFileTest, RoundTripThroughTsvAndCsv)
     }
 }
 
-// The file's name decides; .txt is a spreadsheet only when its lines hold tabs and
-// no "#", or it starts with an export header.
+// The file's name decides the kind of text; .txt is a spreadsheet only when its rows
+// are tab-separated columns (see IsTabTable), or it starts with an export header.
 TEST_F(DelimitedFileTest, KindFollowsTheName)
 {
     struct Case
@@ -109,7 +113,11 @@ TEST_F(DelimitedFileTest, KindFollowsTheName)
         {"words.csv", "cat;кошка\ndog;собака\n", {"cat#кошка", "dog#собака"}},
         {"words.tsv", "cat,x\tкошка\n", {"cat,x#кошка"}},
         {"tabs.txt", "cat\tкошка\ndog\tсобака\n", {"cat#кошка", "dog#собака"}},
-        {"hash.txt", "cat\tcat#кошка\n", {"cat\tcat#кошка", ""}},
+        // A "#" in a later column (notes) keeps a table of equal rows a table; one
+        // before the first tab, or rows of different lengths, make it plain lines.
+        {"notes.txt", "cat\tкошка\tsee #2\ndog\tсобака\tpet\n", {"cat#кошка", "dog#собака"}},
+        {"hash.txt", "cat#кошка\tx\n", {"cat#кошка\tx", ""}},
+        {"ragged.txt", "cat\tкошка\tsee #2\ndog\tсобака\n", {"cat\tкошка\tsee #2", "dog\tсобака", ""}},
         {"plain.txt", "cat#кошка\n", {"cat#кошка", ""}},
         {"export.txt", "#separator:tab\n#html:true\n#tags column:3\n<i>cat</i>\tкошка\tanimals\n", {"cat#кошка"}},
         {"tabs.rtf", "cat\tкошка\n", {"cat\tкошка", ""}},

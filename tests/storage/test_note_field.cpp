@@ -41,6 +41,11 @@ const FieldCase kFieldCases[] = {
     {"a <3 b", "a <3 b"},
     {"<img src=\"cat.jpg\">cat", "cat"},
     {"<!-- note -->kept<!-- unclosed", "kept"},
+    // Style sheets and programs are not what the card shows.
+    {"<style>.card { font-family: arial; }</style>cat", "cat"},
+    {"<STYLE type=\"text/css\">p{}</Style>a<script>var x = '<b>';</script>b", "ab"},
+    {"dog<script src=\"x.js\"/>s", "dogs"},
+    {"kept<style>never closed", "kept"},
     {"line\r\nbreak\tand\u00A0blanks  \u2028here", "line break and blanks here"},
     {"   ", ""},
     {"", ""},
@@ -50,6 +55,37 @@ TEST(NoteField, CleansWhatCardEditorsSave)
 {
     for (const FieldCase &c : kFieldCases)
         EXPECT_EQ(CleanNoteField(QString::fromUtf8(c.html)), QString::fromUtf8(c.text)) << c.html;
+}
+
+// A note's line: a "#" in the term protected and counted; no line for a note without
+// text or whose term is only an image.
+TEST(NoteField, NoteLines)
+{
+    const struct
+    {
+        const char *term;
+        const char *translation;
+        const char *line;   // nullptr: no line
+        qsizetype hashes;
+    } cases[] = {
+        {"cat", "кошка", "cat#кошка", 0},
+        {"C#", "си шарп", "C\uFF03#си шарп", 1},
+        {"<b>#</b>1 and #2", "номер #1", "\uFF03""1 and \uFF03""2#номер #1", 2},
+        {"only term", "", "only term", 0},
+        {"", "only translation", "#only translation", 0},
+        {"", "", nullptr, 0},
+        {"&nbsp;<br>", "<div></div>", nullptr, 0},
+        {"<img src=\"cat.jpg\">", "кошка", nullptr, 0},
+        {"<img src=\"cat.jpg\">cat", "кошка", "cat#кошка", 0},
+    };
+    for (const auto &c : cases) {
+        QString out = QStringLiteral("before");
+        qsizetype hashes = 0;
+        const bool added = AppendNoteLine(out, QString::fromUtf8(c.term), QString::fromUtf8(c.translation), &hashes);
+        EXPECT_EQ(added, c.line != nullptr) << c.term;
+        EXPECT_EQ(out, "before" + (c.line ? QString::fromUtf8(c.line) : QString())) << c.term;
+        EXPECT_EQ(hashes, c.hashes) << c.term;
+    }
 }
 
 // Many '<' without a '>' or '[sound:' without ']' must not cost a search each.

@@ -94,6 +94,48 @@ TEST_F(WordFileTest, ReadErrorsCarryThePathAndTheReason)
     QDir::setCurrent(previous);
 }
 
+// What the bytes are decides, whatever the file is named: both readers refuse what
+// is no word list with the same words, and take text and RTF by any name.
+TEST_F(WordFileTest, ContentDecidesWhatTheFileIs)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        const char *reason;   // nullptr: read as `lines`
+        QStringList lines;
+    } cases[] = {
+        {"scan.rtf", "%PDF-1.4\n1 0 obj\n", "It is not a word list: it looks like a PDF document", {}},
+        {"photo.txt", QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), "It is not a word list: it looks like a PNG image", {}},
+        {"a.out.csv", QByteArray("\x7F" "ELF\x02\x01\x01\0\0\0", 10),
+         "It is not a word list: it looks like a program or a library", {}},
+        {"setup.txt", QByteArray("MZ\x90\0\x03\0\0\0", 8), "It is not a word list: it looks like a Windows program", {}},
+        {"old.tsv", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8),
+         "It is not a word list: it looks like a document or spreadsheet in an old binary format", {}},
+        {"binary.rtf", QByteArray("ab\x01\x02\x03\x04cd\x05\x06", 10),
+         "It is not a word list: it holds bytes that no text encoding explains", {}},
+        {"rtf.txt", "{\\rtf1 cat#dog\\par}", nullptr, {"cat#dog"}},
+        {"list.apkg", "cat#кошка", nullptr, {"cat#кошка"}},
+        {"utf16.rtf", QByteArray("c\0a\0t\0#\0:\x04>\x04H\x04:\x04\x30\x04", 18), nullptr, {"cat#кошка"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = PathOf(c.name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        if (!c.reason) {
+            EXPECT_EQ(ReadWordFile(path), c.lines);
+            EXPECT_EQ(ReadWordFileText(path), c.lines.join('\n'));
+            continue;
+        }
+        const QString error = "Cannot open file \"" + QDir::toNativeSeparators(path) + "\". " + c.reason;
+        EXPECT_EQ(ErrorOf([&] { ReadWordFile(path); }), error);
+        EXPECT_EQ(ErrorOf([&] { ReadWordFileText(path); }), error);
+    }
+}
+
 TEST_F(WordFileTest, FileThatOpensButCannotBeReadFailsToLoad)
 {
     // Reading this process's memory at address 0 fails after a successful open.

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
@@ -26,6 +27,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char **environ;
 
@@ -129,14 +131,28 @@ QByteArray Utf16Le(const char16_t *text)
 
 const QByteArray kLongLine = QByteArray(35000, 'x') + '#' + QByteArray(34999, 'y');
 
+// The error for a file that is no word list; "%1" stands for the file's path.
+QByteArray NotAList(const char *looksLike)
+{
+    return QByteArray("Cannot open file \"%1\". It is not a word list: it looks like ") + looksLike + '\n';
+}
+
+const QByteArray kNoText =
+    "Cannot open file \"%1\". It is not a word list: it holds bytes that no text encoding explains\n";
+
+// A whole PNG image of one pixel.
+const char kTinyPng[] =
+    "\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1F\x15\xC4\x89\0\0\0\rIDATx\x9Cc"
+    "\xF8\xCF\xC0\xF0\x1F\0\x05\0\x01\xFF\x89\x99=\x1D\0\0\0\0IEND\xAE" "B`\x82";
+
 struct BadInputCase
 {
     const char *name;
     const char *fileName;
     QByteArray bytes;
     int exitCode;
-    // The exact standard output and error, or nothing to check only that the output
-    // is whole lines of valid UTF-8.
+    // The exact standard output and error ("%1" in it the file's path), or nothing to
+    // check only that the output is whole lines of valid UTF-8.
     std::optional<QByteArray> out;
     QByteArray err;
 };
@@ -149,7 +165,21 @@ void PrintTo(const BadInputCase &c, std::ostream *os)
 std::vector<BadInputCase> BadInputCases()
 {
     return {
-        {"RandomBytesNamedRtf", "junk.rtf", RandomBytes(100000, 1), 0, std::nullopt, ""},
+        // What the bytes are decides, never the name; bytes that are no text are no list.
+        {"RandomBytesNamedRtf", "junk.rtf", RandomBytes(100000, 1), 1, "", kNoText},
+        {"ShortRandomBytes", "junk.txt", RandomBytes(40, 3), 1, "", kNoText},
+        {"PdfNamedTxt", "words.txt", "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<< /Type /Catalog >>\nendobj\n", 1, "",
+         NotAList("a PDF document")},
+        {"PngNamedCsv", "words.csv", Raw(kTinyPng), 1, "", NotAList("a PNG image")},
+        {"JpegNamedRtf", "kwords.rtf", Raw("\xFF\xD8\xFF\xE0\0\x10JFIF\0\x01\x01\0\0\x01\0\x01\0\0"), 1, "",
+         NotAList("a JPEG image")},
+        {"GzipNamedTsv", "words.tsv", Raw("\x1F\x8B\x08\0\0\0\0\0\0\x03\x4B\x4C\x4A\x06\0"), 1, "",
+         NotAList("a compressed file")},
+        {"SqliteDatabase", "collection.anki2", "SQLite format 3" + QByteArray(100, '\0'), 1, "",
+         NotAList("a database")},
+        {"TextNamedApkg", "deck.apkg", "cat#кошка\n", 0, "cat#кошка\n", ""},
+        {"Utf16WithoutMarkNamedTxt", "unicode.txt", Utf16Le(u"cat\tкошка\r\ndog\tсобака\r\n"), 0,
+         "cat#кошка\ndog#собака\n", ""},
         {"RtfThatNeverClosesItsGroups", "open.rtf", "{\\rtf1\\ansi{\\f0 hello\\par world{\\b bold", 0,
          "hello\nworldbold\n", ""},
         {"TenThousandNestedGroups", "deep.rtf",
@@ -161,7 +191,7 @@ std::vector<BadInputCase> BadInputCases()
          ""},
         {"UnicodeEscapeOutOfRange", "u.rtf", "{\\rtf1 a\\u99999999?b\\u-99999999?c\\u2147483648?d\\par}", 0,
          "abcd\n", ""},
-        {"NulBytesInPlainText", "nul.txt", Raw("cat#do\0g\ncow\0#x\0\n"), 0, Raw("cat#do\0g\ncow\0#x\0\n"), ""},
+        {"NulBytesInPlainText", "nul.txt", Raw("cat#do\0g\ncow\0#x\0\n"), 1, "", kNoText},
         {"NulBytesInRtf", "nul.rtf", Raw("{\\rtf1 cat\0#dog\\par}"), 0, "cat#dog\n", ""},
         // Not UTF-8, so read in the legacy code page.
         {"InvalidUtf8", "bad.txt", "cat#\xFF\xFE\xC3\x28 ok\n", 0, "cat#яюГ( ok\n", ""},
@@ -193,7 +223,7 @@ TEST_P(BadInputTest, ShowEndsWithAReadingOrTheErrorText)
     ASSERT_FALSE(run.timedOut) << run;
     ASSERT_EQ(run.signal, 0) << run;
     EXPECT_EQ(run.exitCode, c.exitCode) << run;
-    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.err, QByteArray(c.err).replace("%1", path.toUtf8()));
     if (c.out) {
         EXPECT_EQ(run.out, *c.out);
     } else {
@@ -229,6 +259,44 @@ TEST(BadInput, ConvertedLinesReadBackTheSame)
         const ToolRun show = RunTool(dir, {"show", out}, 10000);
         ASSERT_TRUE(!show.timedOut && show.signal == 0) << c.name << ": " << show;
         EXPECT_EQ(show.out, *c.out) << c.name;
+    }
+}
+
+// A program is no word list, whatever it is named; the tool's own file is one.
+TEST(BadInput, ProgramIsNoWordList)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("kwords.rtf");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KEMINTA_WORDS_TOOL), path));
+    const ToolRun run = RunTool(dir, {"show", path}, 10000);
+    EXPECT_EQ(run.exitCode, 1) << run;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, NotAList("a program or a library").replace("%1", path.toUtf8()));
+}
+
+// convert never writes over the file it reads: not by its own name, not through a
+// link, not through another spelling of the path.
+TEST(BadInput, ConvertRefusesToWriteOverItsInput)
+{
+    QTemporaryDir dir;
+    const QString in = dir.filePath("list.txt");
+    const QByteArray list = "cat#кошка\n";
+    {
+        QFile file(in);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(list);
+    }
+    const QString hardLink = dir.filePath("link.rtf");
+    ASSERT_EQ(::link(QFile::encodeName(in).constData(), QFile::encodeName(hardLink).constData()), 0);
+    const QString symbolicLink = dir.filePath("symlink.rtf");
+    ASSERT_TRUE(QFile::link(in, symbolicLink));
+    for (const QString &out : {in, dir.path() + "/./list.txt", hardLink, symbolicLink}) {
+        const ToolRun run = RunTool(dir, {"convert", in, out}, 10000);
+        EXPECT_EQ(run.exitCode, 1) << out.toStdString() << ": " << run;
+        EXPECT_EQ(run.err, "Cannot create file \"" + QFileInfo(out).absoluteFilePath().toUtf8()
+                               + "\". It is the file being converted; name another file\n")
+            << out.toStdString();
+        EXPECT_EQ(ReadAll(in), list) << out.toStdString();
     }
 }
 

@@ -66,6 +66,36 @@ TEST(KemintaWordsDecks, ShowsAndConvertsAPackage)
     EXPECT_EQ(Tool({"show", csv}).out, lines);
 }
 
+// A deck whatever its name. A "#" in a term would split the entry there: it shows as
+// the fullwidth sign, the tool says so once, and a spreadsheet gets the "#" back. Style
+// sheets, programs, empty notes and terms that are only an image give nothing.
+TEST(KemintaWordsDecks, NotesAsTheCardCanShowThem)
+{
+    QTemporaryDir dir;
+    const QString deck = dir.filePath("exported.txt");
+    AnkiDeck::WriteLegacyPackage(deck, {{1, {"C#", "си шарп"}},
+                                        {2, {"<style>.card { color: red }</style>F#", "фа-диез #2"}},
+                                        {3, {"", ""}},
+                                        {4, {"<img src=\"cat.jpg\">", "кошка"}},
+                                        {5, {"dog<script>alert('#')</script>", "собака"}},
+                                        {6, {"&nbsp;", "<br>"}}});
+    const QByteArray lines = "C\uFF03#си шарп\nF\uFF03#фа-диез #2\ndog#собака\n";
+
+    const ToolRun show = Tool({"show", deck});
+    EXPECT_EQ(show.exitCode, 0) << show.err.toStdString();
+    EXPECT_EQ(show.out, QString::fromUtf8(lines).toUtf8());
+    EXPECT_EQ(show.err, "\"#\" inside terms, written as \"\uFF03\" (it looks the same on the card and does not "
+                        "split the entry): 2.\n");
+
+    const QString tsv = dir.filePath("list.tsv");
+    EXPECT_EQ(Tool({"convert", deck, tsv}).exitCode, 0);
+    EXPECT_EQ(Bytes(tsv), "C#\tси шарп\nF#\tфа-диез #2\ndog\tсобака\n");
+    // Read back, the same lines, and the same word about them.
+    const ToolRun again = Tool({"show", tsv});
+    EXPECT_EQ(again.out, lines);
+    EXPECT_EQ(again.err, show.err);
+}
+
 TEST(KemintaWordsDecks, DamagedPackageIsTheErrorTextAndNoOutputFile)
 {
     QTemporaryDir dir;
