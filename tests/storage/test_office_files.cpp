@@ -204,6 +204,8 @@ TEST_F(OfficeFilesTest, WorkbooksOfOtherWriters)
           "Target=\"../tables/table1.xml\"/>"},
          {"cat#кошка"}},
         {"line breaks and blanks in cells", {InlineRow(1, " two\nlines ", "a\tb")}, {"two lines#a b"}},
+        {"a \"#\" in the term does not split the entry", {InlineRow(1, "C#", "си #1") + InlineRow(2, "F#", "")},
+         {"C\uFF03#си #1", "F\uFF03"}},
     };
     for (const Case &c : cases) {
         const QString path = Write(QStringLiteral("words.xlsx"), Workbook(c.parts));
