@@ -62,6 +62,25 @@ def run_only_if(condition, reason):
     return decorate
 
 
+# The exit status that ctest counts as "skipped" (SKIP_RETURN_CODE in CMakeLists.txt).
+SKIPPED_STATUS = 77
+
+
+def main():
+    """Runs the test file's tests. A file that skipped some and failed none ends with
+    SKIPPED_STATUS, so that ctest reports it skipped rather than passed; where every test
+    must run, a skip fails the file."""
+    result = unittest.main(verbosity=2, exit=False).result
+    if not result.wasSuccessful():
+        raise SystemExit(1)
+    if result.skipped:
+        if every_test_must_run():
+            print("%d test(s) skipped, and every test must run" % len(result.skipped))
+            raise SystemExit(1)
+        raise SystemExit(SKIPPED_STATUS)
+    raise SystemExit(0)
+
+
 def need_rig(test_case_class):
     """Runs the class only where the rig's programs are installed."""
     missing = [name for name in RIG_PROGRAMS if shutil.which(name) is None]
@@ -78,6 +97,20 @@ def wait_for(condition, timeout=10.0, interval=0.05):
         if time.monotonic() >= deadline:
             return None
         time.sleep(interval)
+
+
+def steady(grab, timeout=10.0, interval=0.2):
+    """What grab() returns once two grabs in a row agree, such as a window's pixels once
+    it has been painted; None when it keeps changing."""
+    deadline = time.monotonic() + timeout
+    last = grab()
+    while time.monotonic() < deadline:
+        time.sleep(interval)
+        now = grab()
+        if now == last:
+            return now
+        last = now
+    return None
 
 
 def cpu_ticks(pid):

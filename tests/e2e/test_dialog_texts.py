@@ -5,7 +5,6 @@ screenshots are kept there."""
 
 import os
 import shutil
-import unittest
 
 import kemintarig as rig
 
@@ -67,4 +66,4 @@ class DialogTexts(rig.DesktopTestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    rig.main()

@@ -6,7 +6,6 @@ import io
 import os
 import sqlite3
 import tempfile
-import unittest
 import zipfile
 
 import kemintarig as rig
@@ -66,4 +65,4 @@ class PackageModuleTest(rig.DesktopTestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    rig.main()

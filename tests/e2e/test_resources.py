@@ -5,7 +5,6 @@ the memory that only drew the settings window given back while the window is hid
 import os
 import subprocess
 import time
-import unittest
 
 import kemintarig as rig
 
@@ -172,4 +171,4 @@ class ResourcesTest(rig.DesktopTestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    rig.main()

@@ -2,7 +2,6 @@
 to inhibit, both released when the box is unchecked, at Exit, and when the program is
 killed."""
 
-import unittest
 
 import kemintarig as rig
 
@@ -82,4 +81,4 @@ class ScreenSaverTest(rig.DesktopTestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    rig.main()

@@ -3,7 +3,6 @@ stored check box, and a settings file that cannot be written."""
 
 import os
 import time
-import unittest
 
 import kemintarig as rig
 
@@ -119,4 +118,4 @@ class SettingsFileTest(rig.DesktopTestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    rig.main()

@@ -4,7 +4,6 @@ every desktop, through a window manager that starts after the program, is replac
 desktop."""
 
 import os
-import unittest
 
 import kemintarig as rig
 import screenrig
@@ -118,4 +117,4 @@ class ReplacedWindowManagerTest(CardChecks, rig.DesktopTestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    rig.main()
