@@ -17,6 +17,8 @@ PACKAGES=(
   dbus dbus-x11 systemd python3 python3-dbus python3-gi
   # private mount namespaces and fewer capabilities (unshare, nsenter, setpriv, mount)
   util-linux mount
+  # the package check of the test command
+  lintian
   # real tray hosts of today's desktops (StatusNotifierItem), for the end-to-end tests
   lxqt-panel xfce4-panel xfconf
   # Qt's own texts (buttons, choosers) in the interface languages
