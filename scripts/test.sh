@@ -13,8 +13,10 @@ bash scripts/build.sh
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKEMINTA_SANITIZE=ON >/dev/null
 cmake --build build-asan -j"$(nproc)" --target unit_and_window_tests
-# Any finding ends the test that made it, with the report.
-export ASAN_OPTIONS=abort_on_error=0:halt_on_error=1
+# Any finding ends the test that made it, with the report; leaks of Qt's own are listed
+# in tests/lsan-suppressions.txt.
+export ASAN_OPTIONS=halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan-suppressions.txt"
 cd build-asan
 ctest --output-on-failure -j2 --timeout 600 -R '^(engine|storage|shell|windows)\.'
