@@ -102,8 +102,11 @@ bool SingleInstance::Acquire()
         return true;
     sockaddr_un address;
     const socklen_t length = AbstractAddress(m_name, address);
-    // A holder that ends between the failed bind and the look at it leaves the name free.
+    // A holder that ends between the failed bind and the look at it leaves the name free;
+    // one that has bound the name but does not listen yet refuses the look for a moment.
     for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0)
+            ::poll(nullptr, 0, 50);
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         // Any failure but a taken name lets the program start, as a lock that cannot be
         // taken must not keep the user from working.
