@@ -22,7 +22,9 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BINARY = os.environ.get("KEMINTA_BINARY", "")
-PYTHON = "/usr/bin/python3"   # the one with dbus and gi
+PYTHON = "/usr/bin/python3"   # the one with dbus, gi and pyatspi
+# Finds controls through the accessibility bus.
+ATSPI_FIND = os.path.join(HERE, "atspi_find.py")
 
 # What the settings window is called.
 SETTINGS_TITLE = "Keminta"
@@ -62,6 +64,25 @@ def run_only_if(condition, reason):
     return decorate
 
 
+# The exit status that ctest counts as "skipped" (SKIP_RETURN_CODE in CMakeLists.txt).
+SKIPPED_STATUS = 77
+
+
+def main():
+    """Runs the test file's tests. A file that skipped some and failed none ends with
+    SKIPPED_STATUS, so that ctest reports it skipped rather than passed; where every test
+    must run, a skip fails the file."""
+    result = unittest.main(verbosity=2, exit=False).result
+    if not result.wasSuccessful():
+        raise SystemExit(1)
+    if result.skipped:
+        if every_test_must_run():
+            print("%d test(s) skipped, and every test must run" % len(result.skipped))
+            raise SystemExit(1)
+        raise SystemExit(SKIPPED_STATUS)
+    raise SystemExit(0)
+
+
 def need_rig(test_case_class):
     """Runs the class only where the rig's programs are installed."""
     missing = [name for name in RIG_PROGRAMS if shutil.which(name) is None]
@@ -78,6 +99,20 @@ def wait_for(condition, timeout=10.0, interval=0.05):
         if time.monotonic() >= deadline:
             return None
         time.sleep(interval)
+
+
+def steady(grab, timeout=10.0, interval=0.2):
+    """What grab() returns once two grabs in a row agree, such as a window's pixels once
+    it has been painted; None when it keeps changing."""
+    deadline = time.monotonic() + timeout
+    last = grab()
+    while time.monotonic() < deadline:
+        time.sleep(interval)
+        now = grab()
+        if now == last:
+            return now
+        last = now
+    return None
 
 
 def cpu_ticks(pid):
@@ -204,6 +239,7 @@ class Desktop:
         self.xlib = None
         self.app_count = 0
         self.env = None
+        self.accessibility_bus = False
 
     # -- start and stop -------------------------------------------------------------
 
@@ -400,6 +436,14 @@ class Desktop:
     def stop_client(self, key):
         self._stop(key)
 
+    def start_accessibility_bus(self):
+        """The session's accessibility bus (AT-SPI): a program sets its controls out there
+        only when the bus is up before it starts."""
+        if not self.accessibility_bus:
+            subprocess.run([PYTHON, ATSPI_FIND, "--start"], env=self.env, check=True, timeout=30,
+                           capture_output=True)
+            self.accessibility_bus = True
+
     # -- the program ----------------------------------------------------------------
 
     def new_app_folder(self, files=None):
@@ -415,12 +459,14 @@ class Desktop:
 
 
 class Keminta:
-    """One run of the copied binary, started through a command prefix if given."""
+    """One run of the copied binary, started through a command prefix if given; with
+    accessible=True its controls can be found by their accessible names (AT-SPI)."""
 
-    def __init__(self, desktop, folder, prefix=()):
+    def __init__(self, desktop, folder, prefix=(), accessible=False):
         self.desktop = desktop
         self.folder = folder
         self.prefix = list(prefix)
+        self.accessible = accessible
         self.process = None
         self.log_path = None
 
@@ -429,8 +475,12 @@ class Keminta:
         self.log_path = desktop.path("log-keminta-%d-%d.txt" % (desktop.app_count, time.monotonic_ns()))
         out, err = open(self.log_path, "wb"), open(self.log_path + ".stderr", "wb")
         desktop.logs += [out, err]
+        env = desktop.env
+        if self.accessible:
+            desktop.start_accessibility_bus()
+            env = dict(env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         self.process = subprocess.Popen(self.prefix + [os.path.join(self.folder, "keminta")],
-                                        cwd=desktop.root, stdout=out, stderr=err, env=desktop.env)
+                                        cwd=desktop.root, stdout=out, stderr=err, env=env)
         return self
 
     def output(self):
@@ -534,6 +584,29 @@ class Keminta:
             raise AssertionError("no tray icon")
         self.desktop.click(icon.x + icon.width // 2, icon.y + icon.height // 2, repeat=2)
         return wait_for(self.settings_visible, 5)
+
+    def control(self, name, role=None, timeout=5):
+        """(x, y, width, height) on the screen of the control on screen with that accessible
+        name (and role, as AT-SPI calls it: "check box", "page tab", "push button")."""
+        if not self.accessible:
+            raise AssertionError("started without accessibility: Keminta(..., accessible=True)")
+
+        said = []
+
+        def look():
+            result = subprocess.run([PYTHON, ATSPI_FIND, str(self.pid), name] + ([role] if role else []),
+                                    env=self.desktop.env, capture_output=True, text=True, timeout=30)
+            said[:] = [result.stderr]
+            return result.returncode == 0 and tuple(int(v) for v in result.stdout.split())
+        found = wait_for(look, timeout, 0.2)
+        if not found:
+            raise AssertionError("no control %r (%s) on screen\n%s" % (name, role or "any role", "".join(said)))
+        return found
+
+    def click_control(self, name, role=None):
+        """Clicks the middle of the control with that accessible name (and role)."""
+        x, y, width, height = self.control(name, role)
+        self.desktop.click(x + width // 2, y + height // 2)
 
     def click_in_settings(self, x, y):
         """Clicks a point of the settings window's client area."""
@@ -700,6 +773,8 @@ class DesktopTestCase(unittest.TestCase):
     tray = True
     screen = "1024x768x24"
     window_manager = True
+    # Programs whose controls the tests find by their accessible names.
+    accessible = False
     desktop = None
 
     @classmethod
@@ -731,7 +806,7 @@ class DesktopTestCase(unittest.TestCase):
 
     def launch(self, files=None, folder=None):
         """Starts a copy of the program in a new folder (or the given one) and waits for its card."""
-        app = Keminta(self.desktop, folder or self.desktop.new_app_folder(files)).start()
+        app = Keminta(self.desktop, folder or self.desktop.new_app_folder(files), accessible=self.accessible).start()
         self.apps.append(app)
         self.assertTrue(app.wait_started(), "the card did not appear:\n" + app.output())
         return app

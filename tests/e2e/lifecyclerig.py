@@ -9,6 +9,22 @@ import subprocess
 import kemintarig as rig
 
 
+AS_ROOT = os.geteuid() == 0
+
+
+def user_namespaces_work():
+    """Whether this user may make a user namespace of their own (for mounts without root)."""
+    try:
+        return subprocess.run(["unshare", "-rm", "true"], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, timeout=10).returncode == 0
+    except (OSError, subprocess.TimeoutExpired):
+        return False
+
+
+# Private mounts: root's own, anyone else's inside a user namespace where they are root.
+CAN_MOUNT = AS_ROOT or user_namespaces_work()
+
+
 def in_own_mounts(read_only_folder=None):
     """A prefix that runs the program in a private mount namespace, where the given
     folder is mounted read-only (root ignores permission bits, not a read-only mount)."""
@@ -16,17 +32,21 @@ def in_own_mounts(read_only_folder=None):
     if read_only_folder:
         folder = shlex.quote(read_only_folder)
         script = "mount --bind {0} {0} && mount -o remount,bind,ro {0} && ".format(folder) + script
-    return ["unshare", "-m", "sh", "-c", script]
+    return ["unshare", "-m" if AS_ROOT else "-rm", "sh", "-c", script]
 
 
 def make_read_only(pid, folder):
     """Mounts the folder read-only in the mount namespace of a running program."""
-    subprocess.run(["nsenter", "-t", str(pid), "-m", "sh", "-c",
-                    'mount --bind "$0" "$0" && mount -o remount,bind,ro "$0"', folder], check=True)
+    namespaces = ["-m"] if AS_ROOT else ["-U", "--preserve-credentials", "-m"]
+    subprocess.run(["nsenter", "-t", str(pid)] + namespaces + [
+                    "sh", "-c", 'mount --bind "$0" "$0" && mount -o remount,bind,ro "$0"', folder], check=True)
 
 
 def without_file_permission_override():
-    """A prefix that takes from root the right to read files whatever their permissions."""
+    """A prefix that takes from root the right to read files whatever their permissions
+    (anyone else never had it)."""
+    if not AS_ROOT:
+        return []
     return ["setpriv", "--bounding-set", "-dac_override,-dac_read_search", "--inh-caps", "-all"]
 
 

@@ -5,7 +5,6 @@ manager's close button hides the settings window instead of ending the program."
 import os
 import signal
 import time
-import unittest
 
 import kemintarig as rig
 import lifecyclerig
@@ -84,4 +83,4 @@ class EndingTest(rig.DesktopTestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    rig.main()

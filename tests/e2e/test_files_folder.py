@@ -5,7 +5,6 @@ read-only while the program runs gives an error, not files in another folder."""
 
 import os
 import shutil
-import unittest
 
 import kemintarig as rig
 import lifecyclerig
@@ -16,7 +15,7 @@ PORTABLE_INI = b"[TrBars]\nTrBars3=300\n[Forma]\nLng=1\n[Mine]\nkept=1\n"
 
 
 @rig.need_rig
-@rig.run_only_if(os.geteuid() == 0, "read-only mounts and dropped capabilities need root")
+@rig.run_only_if(lifecyclerig.CAN_MOUNT, "read-only mounts need root or user namespaces")
 class FilesFolderTest(rig.DesktopTestCase):
 
     def setUp(self):
@@ -99,4 +98,4 @@ class FilesFolderTest(rig.DesktopTestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    rig.main()

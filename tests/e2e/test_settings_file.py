@@ -3,7 +3,6 @@ stored check box, and a settings file that cannot be written."""
 
 import os
 import time
-import unittest
 
 import kemintarig as rig
 
@@ -53,6 +52,7 @@ CASES = [
 
 @rig.need_rig
 class SettingsFileTest(rig.DesktopTestCase):
+    accessible = True
 
     def test_stored_values_come_back_and_are_written_back(self):
         for case in CASES:
@@ -83,8 +83,8 @@ class SettingsFileTest(rig.DesktopTestCase):
         self.wait_first_tick(app)
         self.assertEqual(rig.ini_values(app.file("kmnt.ini"))[("forma", "check")], "1")
         self.assertTrue(app.restore_by_double_click())
-        app.open_settings_page()
-        app.click_on_page(8, 266)   # "Run at startup"
+        app.click_control("Settings", "page tab")
+        app.click_control("Run at startup", "check box")
         self.assertTrue(rig.wait_for(lambda: not os.path.exists(entry), 3), "unchecking left the entry")
 
         self.desktop.tool(["xdotool", "windowminimize", str(app.settings_window().id)])
@@ -119,4 +119,4 @@ class SettingsFileTest(rig.DesktopTestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    rig.main()

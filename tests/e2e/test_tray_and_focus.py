@@ -4,7 +4,6 @@ a version another program wrote meanwhile aside first."""
 
 import os
 import time
-import unittest
 
 import kemintarig as rig
 
@@ -133,4 +132,4 @@ class TrayAndFocusTest(rig.DesktopTestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    rig.main()

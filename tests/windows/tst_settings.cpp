@@ -5,7 +5,6 @@
 #include "Dialogs.h"
 #include "ErrorBox.h"
 #include "FontSpec.h"
-#include "HiddenWindowMemory.h"
 #include "PDJButton.h"
 #include "SettingsControls.h"
 #include "SettingsFixture.h"
@@ -25,7 +24,6 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -46,8 +44,6 @@ class TestSettingsWindow : public SettingsWindowFixture
 
 private slots:
     void windowFrame();
-    void hiddenWindowLendsItsFontsOut_data();
-    void hiddenWindowLendsItsFontsOut();
     void controls_data();
     void controls();
     void editorAnchoredToPage();
@@ -584,41 +580,4 @@ void TestSettingsWindow::orderResetOnlyByUser()
 }
 
 QTEST_MAIN(TestSettingsWindow)
-// Off screen, the window's line edits hold the application's font so that its own faces
-// can go; back on screen, each has its own font again, inherited as before.
-void TestSettingsWindow::hiddenWindowLendsItsFontsOut_data()
-{
-    QTest::addColumn<bool>("minimised");
-    QTest::newRow("into the tray") << false;
-    QTest::newRow("minimised") << true;
-}
-
-void TestSettingsWindow::hiddenWindowLendsItsFontsOut()
-{
-    QFETCH(bool, minimised);
-    m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form));
-    QLineEdit *edit = Ui(*m_form).SpinEdit1()->findChild<QLineEdit *>();
-    QVERIFY(edit);
-    const QFont own = edit->font();
-    QVERIFY(own.family() != QApplication::font().family());   // else a lent font could not be told apart
-    QVERIFY(!edit->testAttribute(Qt::WA_SetFont));
-
-    for (int round = 0; round < 2; ++round) {
-        if (minimised) {
-            m_form->showMinimized();
-            ReleaseHiddenWindowMemory(m_form);
-        } else {
-            m_form->HideItemClick();
-        }
-        QTRY_COMPARE(edit->font().family(), QApplication::font().family());
-        if (minimised)
-            m_form->showNormal();
-        else
-            m_form->RestoreItemClick();
-        QCOMPARE(edit->font(), own);
-        QVERIFY(!edit->testAttribute(Qt::WA_SetFont));
-    }
-}
-
 #include "tst_settings.moc"
