@@ -16,9 +16,6 @@ import tempfile
 import zipfile
 
 SKIPPED_STATUS = 77
-# Explained in the README: CPack calls ldconfig for the package reader module, a shared
-# object under /usr/lib.
-EXPLAINED_WARNINGS = ["maintscript-calls-ldconfig"]
 NOTES = [("cat", "кошка"), ("dog", "<b>собака</b>")]
 EXPECTED_LINES = "cat#кошка\ndog#собака\n"
 
@@ -65,9 +62,8 @@ def main():
             sys.exit("cpack made %s, not one .deb" % packages)
         deb = packages[0]
 
-        # Errors and warnings alike fail, but for the one explained.
-        lintian = subprocess.run(["lintian", "--fail-on", "error,warning",
-                                  "--suppress-tags", ",".join(EXPLAINED_WARNINGS), deb],
+        # Errors and warnings alike fail.
+        lintian = subprocess.run(["lintian", "--fail-on", "error,warning", deb],
                                  capture_output=True, text=True)
         print(lintian.stdout + lintian.stderr)
         if lintian.returncode != 0:
