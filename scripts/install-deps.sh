@@ -26,6 +26,10 @@ PACKAGES=(
   # Qt's own texts (buttons, choosers) in the interface languages
   qt6-translations-l10n
   fonts-dejavu-core fonts-wqy-microhei
+  # speech: Qt TextToSpeech (its header needs the declarative headers on Debian 12), the
+  # speech service's plugin, the service and its offline voices
+  qt6-speech-dev qt6-declarative-dev qt6-speech-speechd-plugin speech-dispatcher
+  speech-dispatcher-espeak-ng
   "$@"
 )
 

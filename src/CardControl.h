@@ -28,4 +28,8 @@ public:
     // For the save: a setting the card or the engine holds (place, drag point,
     // colours, position), as the settings file stores it.
     virtual qint32 CardSetting(SettingKey key) const = 0;
+    // The "More" page's speech controls changed: the card's speech takes SpeechValues()
+    // now. Test says the entry on the card with them.
+    virtual void SpeechSettingsChanged() {}
+    virtual void TestSpeech() {}
 };

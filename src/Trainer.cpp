@@ -1,7 +1,9 @@
 #include "Trainer.h"
 
+#include "CardEntry.h"
 #include "ErrorBox.h"
 #include "IniFile.h"
+#include "ServiceSpeaker.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -26,16 +28,20 @@ constexpr SettingKey LoadOrder[] = {
     K::CardColor, K::BorderColor,
     K::AutoStart, K::LockScreenSaver,
     K::AwayMinutes, K::PauseLocked, K::PauseFullScreen,
+    K::SpeakTerm, K::SpeakTranslation, K::TermVoice, K::TranslationVoice, K::SpeechRate, K::Speak,
 };
 static_assert(std::size(LoadOrder) == SettingKeyCount, "the load applies every key once");
 
 } // namespace
 
-Trainer::Trainer(std::unique_ptr<PresenceMonitor> monitor)
+Trainer::Trainer(std::unique_ptr<PresenceMonitor> monitor, std::unique_ptr<Speaker> speaker)
     : m_engine(*this),
       m_monitor(std::move(monitor)),
       m_snoozeTimer(std::make_unique<QTimer>())
 {
+    m_speech = std::make_unique<CardSpeech>(speaker ? std::move(speaker)
+                                                    : std::make_unique<ServiceSpeaker>());
+
     // One wake-up at the end, to the second.
     m_snoozeTimer->setSingleShot(true);
     m_snoozeTimer->setTimerType(Qt::VeryCoarseTimer);
@@ -44,11 +50,16 @@ Trainer::Trainer(std::unique_ptr<PresenceMonitor> monitor)
 
     m_form1 = std::make_unique<TForm1>(*this);
     m_card = std::make_unique<TForm2>(m_engine);
+    QObject::connect(m_speech.get(), &CardSpeech::VoicesFound, m_form1.get(),
+                     [this](const QList<VoiceInfo> &voices) { m_form1->ShowVoices(voices); });
+    QObject::connect(m_speech.get(), &CardSpeech::ServiceMissing, m_form1.get(),
+                     [this](const QString &reason) { m_form1->ShowSpeechMissing(reason); });
     if (m_monitor) {
         QObject::connect(m_monitor.get(), &PresenceMonitor::Changed, m_card.get(),
                          [this](Presence now) { PresenceChanged(now); });
     }
     LoadSettings();
+    SpeechSettingsChanged();
     if (m_monitor) {
         // The controls' values also when no settings file set them.
         PresenceSettingsChanged();
@@ -111,6 +122,7 @@ void Trainer::UpdateSuspension()
     m_suspended = suspend;
     if (suspend) {
         m_card->Timer1->stop();
+        m_speech->Silence();
         if (m_card->isVisible())
             m_cardWanted = true;
         m_card->hide();
@@ -144,6 +156,10 @@ void Trainer::LoadSettings()
 void Trainer::ApplyStoredSettings(const IniFile &ini)
 {
     for (const SettingKey key : LoadOrder) {
+        if (KeyInfo(key).kind == SettingKind::Text) {
+            m_form1->ApplyStoredText(key, ReadTextSetting(ini, key));
+            continue;
+        }
         const qint32 value = ReadSetting(ini, key);
         if (!m_form1->ApplyStoredValue(key, value))
             ApplyCardSetting(key, value);
@@ -275,6 +291,36 @@ void Trainer::ShowCaption(const QString &text, FontRole role)
 void Trainer::ShowPaused(bool paused)
 {
     m_card->ShowPaused(paused);
+    if (paused)
+        m_speech->Silence();
+}
+
+void Trainer::HalfShown(const QString &term, const QString &translation, CardHalf shown)
+{
+    // Said only where someone sees it: not paused (">>" and "<<" still step), not
+    // suspended, the card on screen.
+    const bool quiet = m_engine.Paused() || m_suspended || !m_card->isVisible();
+    m_speech->HalfShown(term, translation, shown, quiet);
+}
+
+void Trainer::SpeechSettingsChanged()
+{
+    // Not while the settings window is still being built (its design values).
+    if (m_speech && m_form1)
+        m_speech->SetOptions(m_form1->SpeechValues());
+}
+
+void Trainer::TestSpeech()
+{
+    if (!m_speech->HasEntry() && WordCount() > 0) {
+        // Before the card's first entry: the one it will start with.
+        RunReportingErrors([&] {
+            const QString line = WordLine(m_engine.CurrentIndex());
+            const CardEntry entry = SplitEntry(line, LayoutMode::TermThenTransl);
+            m_speech->SetTestEntry(entry.First, entry.Second);
+        });
+    }
+    m_speech->Test();
 }
 
 quint32 Trainer::CardColor(CardColorRole role) const

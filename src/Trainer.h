@@ -3,6 +3,7 @@
 #include "CardControl.h"
 #include "CardEngine.h"
 #include "CardHost.h"
+#include "CardSpeech.h"
 #include "PresenceMonitor.h"
 
 #include <memory>
@@ -27,7 +28,9 @@ public:
     // FormCreate's order: the settings window, then the card, whose creation ends with
     // loading the settings file into both. The caller shows them (Show). Without a
     // monitor the user always counts as present.
-    explicit Trainer(std::unique_ptr<PresenceMonitor> monitor = nullptr);
+    // Without a speaker the desktop's speech service says the card's halves.
+    explicit Trainer(std::unique_ptr<PresenceMonitor> monitor = nullptr,
+                     std::unique_ptr<Speaker> speaker = nullptr);
     ~Trainer() override;
 
     TForm1 &SettingsWindow() { return *m_form1; }
@@ -56,6 +59,7 @@ public:
     void StartTimer() override;
     void ShowCaption(const QString &text, FontRole role) override;
     void ShowPaused(bool paused) override;
+    void HalfShown(const QString &term, const QString &translation, CardHalf shown) override;
 
     // CardControl
     quint32 CardColor(CardColorRole role) const override;
@@ -68,6 +72,8 @@ public:
     void Snooze(int minutes) override;
     void EndSnooze() override;
     void PresenceSettingsChanged() override;
+    void SpeechSettingsChanged() override;
+    void TestSpeech() override;
 
 private:
     // The end of the card's creation: reads the settings file into both windows and
@@ -86,6 +92,7 @@ private:
     Presence m_presence = Presence::Present;
     bool m_suspended = false;
     bool m_cardWanted = false;   // the card is to be seen when the suspension ends
+    std::unique_ptr<CardSpeech> m_speech;   // outlives the windows that call it
     std::unique_ptr<TForm1> m_form1;
     std::unique_ptr<TForm2> m_card;   // goes first: its timer drives the engine
 };

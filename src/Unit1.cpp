@@ -370,6 +370,10 @@ void TForm1::saveIni()
     }
     IniFile ini(path);
     for (const SettingKeyInfo &info : SettingKeys()) {
+        if (info.kind == SettingKind::Text) {
+            WriteTextSetting(ini, info.id, StoredText(info.id));
+            continue;
+        }
         const std::optional<qint32> own = StoredValue(info.id);
         WriteSetting(ini, info.id, own ? *own : m_cardControl.CardSetting(info.id));
     }
@@ -443,6 +447,8 @@ std::optional<qint32> TForm1::StoredValue(SettingKey key) const
     default:
         break;
     }
+    if (const auto speech = SpeechStoredValue(key))
+        return speech;
     if (const auto term = FontValue(m_termFont, TermFontKeys, key))
         return term;
     return FontValue(m_translFont, TranslFontKeys, key);
@@ -482,6 +488,8 @@ bool TForm1::ApplyStoredValue(SettingKey key, qint32 value)
     default:
         break;
     }
+    if (ApplySpeechValue(key, value))
+        return true;
     return ApplyFontValue(m_termFont, TermFontKeys, key, value)
         || ApplyFontValue(m_translFont, TranslFontKeys, key, value);
 }

@@ -2,6 +2,7 @@
 
 #include "CardControl.h"
 #include "CardHost.h"
+#include "CardSpeech.h"
 #include "FontSpec.h"
 #include "PresenceMonitor.h"
 #include "ProgramDir.h"
@@ -124,6 +125,19 @@ public:
     // The tray menu offers Resume while the card is snoozed.
     void ShowSnoozed(bool snoozed);
 
+    // The card's speech, as the "More" page's speech controls hold it now.
+    SpeechOptions SpeechValues() const;
+    // The service's voices fill both voice lists; a stored voice that is gone
+    // leaves its list on Automatic.
+    void ShowVoices(const QList<VoiceInfo> &voices);
+    // No speech service: the option is disabled, the reason in its tooltip.
+    void ShowSpeechMissing(const QString &reason);
+    // Settings file values of the speech controls (Unit1More.cpp).
+    std::optional<qint32> SpeechStoredValue(SettingKey key) const;
+    bool ApplySpeechValue(SettingKey key, qint32 value);
+    QString StoredText(SettingKey key) const;
+    void ApplyStoredText(SettingKey key, const QString &value);
+
     bool ChildrenShown = false;
 
     // The interface texts of one language (Unit1Languages.cpp).
@@ -188,6 +202,16 @@ private:
     QCheckBox *TntCheckBox3 = nullptr;  // while the screen is locked
     QCheckBox *TntCheckBox4 = nullptr;  // while a window is full screen
     PDJButton *PDJButton11 = nullptr;
+    // The card's speech, on the "more" page.
+    QGroupBox *SpeechGroup = nullptr;
+    QCheckBox *SpeakBox = nullptr;          // off: no speech service is reached at all
+    QCheckBox *SpeakTermBox = nullptr;
+    QCheckBox *SpeakTranslationBox = nullptr;
+    QComboBox *TermVoiceList = nullptr;     // item data: the voice's key, "" Automatic
+    QComboBox *TranslationVoiceList = nullptr;
+    QLabel *SpeechRateLabel = nullptr;
+    QSpinBox *SpeechRateEdit = nullptr;
+    PDJButton *SpeechTestButton = nullptr;
     QMenu *PopupMenu1 = nullptr;
     QAction *RestoreItem = nullptr;
     QAction *SnoozeItem15 = nullptr;
@@ -207,6 +231,11 @@ private:
     void BuildSettingsPage();
     void BuildEditorPage();
     void BuildMorePage();
+    void BuildSpeechGroup(QWidget *page);
+    void SetSpeechTexts(bool russian);
+    void SpeechControlsChange();
+    void UpdateSpeechEnabled();
+    void FillVoiceList(QComboBox *list, const QString &key);
     void BuildInfoPage();
     void BuildMenusAndTray();
     void LoadWordFile(const QString &path);
@@ -242,4 +271,8 @@ private:
     FontSpec m_translFont;
     QString m_lastOpenFile;
     QString m_lastOpenFilter;
+    // The speech service: its voices once known; the reason it is missing, if it is.
+    QList<VoiceInfo> m_voices;
+    QString m_speechMissing;
+    bool m_russianSpeechTexts = true;
 };

@@ -185,6 +185,39 @@ const LanguageTexts &English()
     return texts;
 }
 
+// The card's speech on the "More" page, kept apart from the tables above.
+struct SpeechTexts
+{
+    QString Group, Speak, Term, Translation, Rate, Test;
+    QString TermVoiceName, TranslationVoiceName, RateName, Missing;
+};
+
+const SpeechTexts RussianSpeech{
+    QStringLiteral("Речь"),
+    QStringLiteral("Произносить"),
+    QStringLiteral("слово"),
+    QStringLiteral("перевод"),
+    QStringLiteral("Скорость:"),
+    QStringLiteral("Проверить"),
+    QStringLiteral("Голос слова"),
+    QStringLiteral("Голос перевода"),
+    QStringLiteral("Скорость речи"),
+    QStringLiteral("Служба речи недоступна: %1"),
+};
+
+const SpeechTexts EnglishSpeech{
+    QStringLiteral("Speech"),
+    QStringLiteral("Speak"),
+    QStringLiteral("term"),
+    QStringLiteral("translation"),
+    QStringLiteral("Rate:"),
+    QStringLiteral("Test"),
+    QStringLiteral("Term voice"),
+    QStringLiteral("Translation voice"),
+    QStringLiteral("Speech rate"),
+    QStringLiteral("No speech service: %1"),
+};
+
 // Shown until the first switch (it differs from the Russian column).
 const QString DesignTranslButton = QStringLiteral("Значение");
 const QString DesignInfoText = QStringLiteral(
@@ -312,6 +345,25 @@ void TForm1::SetAccessibleNames(const LanguageTexts &texts)
     XPPanel1->setAccessibleName(texts.InfoName);
 }
 
+void TForm1::SetSpeechTexts(bool russian)
+{
+    const SpeechTexts &texts = russian ? RussianSpeech : EnglishSpeech;
+    m_russianSpeechTexts = russian;
+    SpeechGroup->setTitle(texts.Group);
+    SpeakBox->setText(texts.Speak);
+    SpeakTermBox->setText(texts.Term);
+    SpeakTranslationBox->setText(texts.Translation);
+    SetLabel(SpeechRateLabel, texts.Rate);
+    SpeechTestButton->setText(texts.Test);
+    TermVoiceList->setAccessibleName(texts.TermVoiceName);
+    TranslationVoiceList->setAccessibleName(texts.TranslationVoiceName);
+    SpeechRateEdit->setAccessibleName(texts.RateName);
+    SpeakBox->setToolTip(m_speechMissing.isEmpty() ? QString() : texts.Missing.arg(m_speechMissing));
+    // "Automatic" in this language.
+    FillVoiceList(TermVoiceList, TermVoiceList->currentData().toString());
+    FillVoiceList(TranslationVoiceList, TranslationVoiceList->currentData().toString());
+}
+
 void TForm1::SetTrayTexts(const LanguageTexts &texts)
 {
     RestoreItem->setText(texts.Restore);
@@ -331,6 +383,7 @@ void TForm1::ApplyDesignTexts()
     SetTrayTexts(texts);
     PDJButtonLng->setText(texts.LanguageButton);
     SetAccessibleNames(texts);
+    SetSpeechTexts(true);
     m_qtTexts = new InterfaceTranslator(this);
     m_qtTexts->Follow(true);
 }
@@ -343,6 +396,7 @@ void TForm1::ApplyLanguage(bool russian)
     SetTrayTexts(texts);
     PDJButtonLng->setText(texts.LanguageButton);
     SetAccessibleNames(texts);
+    SetSpeechTexts(russian);
     m_qtTexts->Follow(russian);
     m_language = russian ? Language::Russian : Language::English;
     // A legacy text that does not tell its code page is read in this language's.

@@ -1,5 +1,6 @@
 // The "more" page: when the card stops and hides by itself (nobody at the keyboard, the
-// screen locked, a full-screen window), and the tray's snooze items that go with it.
+// screen locked, a full-screen window), and the tray's snooze items that go with it;
+// the card's speech.
 #include "Unit1.h"
 
 #include "PDJButton.h"
@@ -7,6 +8,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QSpinBox>
@@ -41,6 +43,8 @@ void TForm1::BuildMorePage()
     TntCheckBox4->setGeometry(8, 72, 321, 17);
     TntCheckBox4->setChecked(KeyInfo(SettingKey::PauseFullScreen).defaultValue != 0);
 
+    BuildSpeechGroup(page);
+
     PDJButton11 = new PDJButton(QString(), page);
     PDJButton11->setObjectName(QStringLiteral("PDJButton11"));
     PDJButton11->setGeometry(272, 262, 69, 25);
@@ -69,4 +73,171 @@ void TForm1::PresenceControlsChange()
 void TForm1::ShowSnoozed(bool snoozed)
 {
     ResumeItem->setVisible(snoozed);
+}
+
+// ---- The card's speech ----
+
+void TForm1::BuildSpeechGroup(QWidget *page)
+{
+    SpeechGroup = new QGroupBox(page);
+    SpeechGroup->setObjectName(QStringLiteral("SpeechGroup"));
+    SpeechGroup->setGeometry(0, 110, 337, 140);
+
+    SpeakBox = new QCheckBox(SpeechGroup);
+    SpeakBox->setObjectName(QStringLiteral("SpeakBox"));
+    SpeakBox->setGeometry(8, 22, 180, 17);
+    SpeakBox->setChecked(KeyInfo(SettingKey::Speak).defaultValue != 0);
+
+    SpeechRateLabel = new QLabel(SpeechGroup);
+    SpeechRateLabel->setObjectName(QStringLiteral("SpeechRateLabel"));
+    SpeechRateLabel->move(196, 23);
+    SpeechRateEdit = new QSpinBox(SpeechGroup);
+    SpeechRateEdit->setObjectName(QStringLiteral("SpeechRateEdit"));
+    SpeechRateEdit->setGeometry(273, 19, 56, 21);
+    const SettingKeyInfo &rate = KeyInfo(SettingKey::SpeechRate);
+    SpeechRateEdit->setRange(rate.minimum, rate.maximum);
+    SpeechRateEdit->setValue(rate.defaultValue);
+    SpeechRateEdit->setAlignment(Qt::AlignRight);
+    SpeechRateLabel->setBuddy(SpeechRateEdit);
+
+    SpeakTermBox = new QCheckBox(SpeechGroup);
+    SpeakTermBox->setObjectName(QStringLiteral("SpeakTermBox"));
+    SpeakTermBox->setGeometry(24, 52, 96, 17);
+    SpeakTermBox->setChecked(KeyInfo(SettingKey::SpeakTerm).defaultValue != 0);
+    TermVoiceList = new QComboBox(SpeechGroup);
+    TermVoiceList->setObjectName(QStringLiteral("TermVoiceList"));
+    TermVoiceList->setGeometry(128, 49, 201, 22);
+
+    SpeakTranslationBox = new QCheckBox(SpeechGroup);
+    SpeakTranslationBox->setObjectName(QStringLiteral("SpeakTranslationBox"));
+    SpeakTranslationBox->setGeometry(24, 82, 96, 17);
+    SpeakTranslationBox->setChecked(KeyInfo(SettingKey::SpeakTranslation).defaultValue != 0);
+    TranslationVoiceList = new QComboBox(SpeechGroup);
+    TranslationVoiceList->setObjectName(QStringLiteral("TranslationVoiceList"));
+    TranslationVoiceList->setGeometry(128, 79, 201, 22);
+
+    SpeechTestButton = new PDJButton(QString(), SpeechGroup);
+    SpeechTestButton->setObjectName(QStringLiteral("SpeechTestButton"));
+    SpeechTestButton->setGeometry(240, 108, 89, 25);
+
+    FillVoiceList(TermVoiceList, QString());
+    FillVoiceList(TranslationVoiceList, QString());
+    UpdateSpeechEnabled();
+
+    connect(SpeakBox, &QCheckBox::toggled, this, &TForm1::SpeechControlsChange);
+    connect(SpeakTermBox, &QCheckBox::toggled, this, &TForm1::SpeechControlsChange);
+    connect(SpeakTranslationBox, &QCheckBox::toggled, this, &TForm1::SpeechControlsChange);
+    connect(TermVoiceList, &QComboBox::currentIndexChanged, this, &TForm1::SpeechControlsChange);
+    connect(TranslationVoiceList, &QComboBox::currentIndexChanged, this, &TForm1::SpeechControlsChange);
+    connect(SpeechRateEdit, &QSpinBox::valueChanged, this, &TForm1::SpeechControlsChange);
+    connect(SpeechTestButton, &QPushButton::clicked, this, [this] { m_cardControl.TestSpeech(); });
+}
+
+SpeechOptions TForm1::SpeechValues() const
+{
+    SpeechOptions options;
+    options.speak = SpeakBox->isChecked();
+    options.speakTerm = SpeakTermBox->isChecked();
+    options.speakTranslation = SpeakTranslationBox->isChecked();
+    options.termVoice = TermVoiceList->currentData().toString();
+    options.translationVoice = TranslationVoiceList->currentData().toString();
+    options.rate = SpeechRateEdit->value();
+    return options;
+}
+
+void TForm1::SpeechControlsChange()
+{
+    UpdateSpeechEnabled();
+    m_cardControl.SpeechSettingsChanged();
+}
+
+void TForm1::UpdateSpeechEnabled()
+{
+    const bool missing = !m_speechMissing.isEmpty();
+    SpeakBox->setEnabled(!missing);
+    const bool on = SpeakBox->isChecked() && !missing;
+    for (QWidget *control : {static_cast<QWidget *>(SpeakTermBox), static_cast<QWidget *>(SpeakTranslationBox),
+                             static_cast<QWidget *>(TermVoiceList), static_cast<QWidget *>(TranslationVoiceList),
+                             static_cast<QWidget *>(SpeechRateLabel), static_cast<QWidget *>(SpeechRateEdit),
+                             static_cast<QWidget *>(SpeechTestButton)})
+        control->setEnabled(on);
+}
+
+// Automatic first, then the service's voices; the voice of key selected, or, when the
+// list does not hold it, Automatic. Before the service answered, a stored voice stands
+// in the list by itself, so that a save keeps it.
+void TForm1::FillVoiceList(QComboBox *list, const QString &key)
+{
+    const QSignalBlocker quiet(list);
+    list->clear();
+    list->addItem(m_russianSpeechTexts ? QStringLiteral("Автоматически") : QStringLiteral("Automatic"),
+                  QString());
+    QList<VoiceInfo> voices = m_voices;
+    if (voices.isEmpty() && !key.isEmpty())
+        voices.append(ParseVoiceKey(key));
+    for (const VoiceInfo &voice : voices) {
+        if (!voice.name.isEmpty())
+            list->addItem(voice.name + QStringLiteral(" (") + voice.language + QLatin1Char(')'), VoiceKey(voice));
+    }
+    const int index = key.isEmpty() ? 0 : list->findData(key);
+    list->setCurrentIndex(index < 0 ? 0 : index);
+}
+
+void TForm1::ShowVoices(const QList<VoiceInfo> &voices)
+{
+    const QString termKey = TermVoiceList->currentData().toString();
+    const QString translationKey = TranslationVoiceList->currentData().toString();
+    m_voices = voices;
+    FillVoiceList(TermVoiceList, termKey);
+    FillVoiceList(TranslationVoiceList, translationKey);
+    // A voice that is gone is now Automatic.
+    m_cardControl.SpeechSettingsChanged();
+}
+
+void TForm1::ShowSpeechMissing(const QString &reason)
+{
+    m_speechMissing = reason;
+    SetSpeechTexts(m_russianSpeechTexts);
+    UpdateSpeechEnabled();
+}
+
+std::optional<qint32> TForm1::SpeechStoredValue(SettingKey key) const
+{
+    switch (key) {
+    case SettingKey::Speak: return SpeakBox->isChecked() ? 1 : 0;
+    case SettingKey::SpeakTerm: return SpeakTermBox->isChecked() ? 1 : 0;
+    case SettingKey::SpeakTranslation: return SpeakTranslationBox->isChecked() ? 1 : 0;
+    case SettingKey::SpeechRate: return SpeechRateEdit->value();
+    default: return std::nullopt;
+    }
+}
+
+bool TForm1::ApplySpeechValue(SettingKey key, qint32 value)
+{
+    switch (key) {
+    case SettingKey::Speak: SpeakBox->setChecked(value != 0); return true;
+    case SettingKey::SpeakTerm: SpeakTermBox->setChecked(value != 0); return true;
+    case SettingKey::SpeakTranslation: SpeakTranslationBox->setChecked(value != 0); return true;
+    // Clamped into -5..5 by the spin box.
+    case SettingKey::SpeechRate: SpeechRateEdit->setValue(value); return true;
+    default: return false;
+    }
+}
+
+QString TForm1::StoredText(SettingKey key) const
+{
+    switch (key) {
+    case SettingKey::TermVoice: return TermVoiceList->currentData().toString();
+    case SettingKey::TranslationVoice: return TranslationVoiceList->currentData().toString();
+    default: return QString();
+    }
+}
+
+void TForm1::ApplyStoredText(SettingKey key, const QString &value)
+{
+    if (key == SettingKey::TermVoice)
+        FillVoiceList(TermVoiceList, value);
+    else if (key == SettingKey::TranslationVoice)
+        FillVoiceList(TranslationVoiceList, value);
+    SpeechControlsChange();
 }

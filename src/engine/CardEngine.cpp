@@ -92,11 +92,17 @@ void CardEngine::CardTick()
         }
     }
     const CardEntry entry = SplitEntry(line, settings.Layout);
+    const CardHalf firstHalf = FirstHalf(settings.Layout);
+    const CardHalf secondHalf = firstHalf == CardHalf::Term ? CardHalf::Translation : CardHalf::Term;
+    const QString &term = firstHalf == CardHalf::Term ? entry.First : entry.Second;
+    const QString &translation = firstHalf == CardHalf::Term ? entry.Second : entry.First;
 
     if (m_showSecondNext) {
         m_showSecondNext = false;
         m_host.ShowCaption(SecondCaption(entry, settings.Layout, settings.FirstCase, settings.SecondCase),
                            FontRole::Transl);
+        // Only the new half: layouts that repeat the first one do not make it new.
+        m_host.HalfShown(term, translation, secondHalf);
         Advance(settings.Order, count);
         m_host.StopTimer();
         m_host.SetTimerInterval(IntervalMs(settings.TranslSeconds));
@@ -104,6 +110,7 @@ void CardEngine::CardTick()
             m_host.StartTimer();
     } else {
         m_host.ShowCaption(FirstCaption(entry, settings.FirstCase), FontRole::Term);
+        m_host.HalfShown(term, translation, firstHalf);
         m_showSecondNext = true;
         m_host.StopTimer();
         m_host.SetTimerInterval(IntervalMs(settings.TermSeconds));

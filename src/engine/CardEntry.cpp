@@ -45,6 +45,11 @@ CardEntry SplitEntry(const QString &line, LayoutMode layout)
     return CardEntry{left, right};
 }
 
+CardHalf FirstHalf(LayoutMode layout)
+{
+    return SwapsHalves(layout) ? CardHalf::Translation : CardHalf::Term;
+}
+
 QString ApplyCase(const QString &text, CaseMode caseMode)
 {
     if (caseMode == CaseMode::Unchanged)

@@ -3,6 +3,8 @@
 #include <QString>
 
 enum class FontRole { Term, Transl };
+// Which half of an entry, whichever phase shows it.
+enum class CardHalf { Term, Translation };
 
 // The settings window's lists, by index. NoSelection is a list left without one (a
 // settings file's value out of range): each mode then behaves as its code below says.
@@ -44,4 +46,10 @@ public:
     virtual void StartTimer() = 0;                     // may throw
     virtual void ShowCaption(const QString &text, FontRole role) = 0;
     virtual void ShowPaused(bool paused) = 0;          // the pause button reads "Play" while paused, else "Pause"
+    // A half has just appeared on the card: both halves as the list holds them (the
+    // "#" split done, no case applied) and which of them is the new one.
+    virtual void HalfShown(const QString &term, const QString &translation, CardHalf shown)
+    {
+        Q_UNUSED(term) Q_UNUSED(translation) Q_UNUSED(shown)
+    }
 };

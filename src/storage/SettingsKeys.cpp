@@ -44,6 +44,13 @@ constexpr std::array<SettingKeyInfo, SettingKeyCount> Table = {{
     {K::AwayMinutes, "Extra", "AwayMinutes", 5, 0, 240},
     {K::PauseLocked, "Extra", "PauseLocked", 1, 0, 1},
     {K::PauseFullScreen, "Extra", "PauseFullScreen", 1, 0, 1},
+    // The card's speech: off until chosen; voices kept as "<language>:<name>".
+    {K::Speak, "Extra", "Speak", 0, 0, 1},
+    {K::SpeakTerm, "Extra", "SpeakTerm", 1, 0, 1},
+    {K::SpeakTranslation, "Extra", "SpeakTranslation", 1, 0, 1},
+    {K::TermVoice, "Extra", "TermVoice", 0, 0, 0, SettingKind::Text},
+    {K::TranslationVoice, "Extra", "TranslationVoice", 0, 0, 0, SettingKind::Text},
+    {K::SpeechRate, "Extra", "SpeechRate", 0, -5, 5},
 }};
 
 constexpr bool InKeyOrder()
@@ -79,4 +86,17 @@ void WriteSetting(IniFile &ini, SettingKey key, qint32 value)
 {
     const SettingKeyInfo &info = KeyInfo(key);
     ini.WriteInteger(info.section, info.key, value);
+}
+
+QString ReadTextSetting(const IniFile &ini, SettingKey key)
+{
+    const SettingKeyInfo &info = KeyInfo(key);
+    const std::optional<QByteArray> value = ini.ReadString(info.section, info.key);
+    return value ? QString::fromUtf8(*value) : QString();
+}
+
+void WriteTextSetting(IniFile &ini, SettingKey key, const QString &value)
+{
+    const SettingKeyInfo &info = KeyInfo(key);
+    ini.WriteString(info.section, info.key, value.toUtf8());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 #include <array>
@@ -18,8 +19,13 @@ enum class SettingKey : int {
     Position,
     AutoStart, LockScreenSaver, Language,
     AwayMinutes, PauseLocked, PauseFullScreen,
+    // The card's speech.
+    Speak, SpeakTerm, SpeakTranslation, TermVoice, TranslationVoice, SpeechRate,
     Count
 };
+
+// Most settings are numbers; a few are texts (WriteTextSetting, ReadTextSetting).
+enum class SettingKind { Integer, Text };
 
 struct SettingKeyInfo
 {
@@ -29,6 +35,7 @@ struct SettingKeyInfo
     qint32 defaultValue;   // what a missing or unreadable value reads as
     qint32 minimum;        // the values the setting can take; others are clamped or
     qint32 maximum;        // read as no selection by whoever applies them
+    SettingKind kind = SettingKind::Integer;   // a text's default is empty
 };
 
 constexpr int SettingKeyCount = int(SettingKey::Count);
@@ -39,3 +46,5 @@ const SettingKeyInfo &KeyInfo(SettingKey key);
 
 qint32 ReadSetting(const IniFile &ini, SettingKey key);
 void WriteSetting(IniFile &ini, SettingKey key, qint32 value);
+QString ReadTextSetting(const IniFile &ini, SettingKey key);   // empty when missing
+void WriteTextSetting(IniFile &ini, SettingKey key, const QString &value);

@@ -3,7 +3,9 @@ accessible name and role, as a screen reader would; run with the desktop's sessi
 
 usage: atspi_find.py --start                 starts the session's accessibility bus
        atspi_find.py PID NAME [ROLE]         prints "x y width height" of the first
-                                             control on screen with that name (and role)
+                                             control on screen with that name (and role),
+                                             then "enabled" or "disabled" and its
+                                             description (a tooltip) on a second line
 Ends with status 1 when there is none."""
 
 import sys
@@ -47,6 +49,8 @@ def main():
         if control:
             extents = control.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
             print(extents.x, extents.y, extents.width, extents.height)
+            enabled = control.getState().contains(pyatspi.STATE_ENABLED)
+            print("enabled" if enabled else "disabled", control.description or "")
             return 0
     return 1
 

@@ -597,11 +597,19 @@ class Keminta:
             result = subprocess.run([PYTHON, ATSPI_FIND, str(self.pid), name] + ([role] if role else []),
                                     env=self.desktop.env, capture_output=True, text=True, timeout=30)
             said[:] = [result.stderr]
-            return result.returncode == 0 and tuple(int(v) for v in result.stdout.split())
+            return result.returncode == 0 and tuple(int(v) for v in result.stdout.splitlines()[0].split())
         found = wait_for(look, timeout, 0.2)
         if not found:
             raise AssertionError("no control %r (%s) on screen\n%s" % (name, role or "any role", "".join(said)))
         return found
+
+    def control_state(self, name, role=None):
+        """(enabled, description) of the control on screen with that accessible name."""
+        self.control(name, role)
+        result = subprocess.run([PYTHON, ATSPI_FIND, str(self.pid), name] + ([role] if role else []),
+                                env=self.desktop.env, capture_output=True, text=True, timeout=30)
+        state, _, description = result.stdout.splitlines()[1].partition(" ")
+        return state == "enabled", description
 
     def click_control(self, name, role=None):
         """Clicks the middle of the control with that accessible name (and role)."""

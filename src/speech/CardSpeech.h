@@ -1,0 +1,62 @@
+#pragma once
+
+#include "CardHost.h"
+#include "Speaker.h"
+
+#include <QObject>
+#include <memory>
+#include <optional>
+
+// What the "More" page's speech controls hold.
+struct SpeechOptions
+{
+    bool speak = false;
+    bool speakTerm = true;
+    bool speakTranslation = true;
+    QString termVoice;          // VoiceKey, empty: Automatic
+    QString translationVoice;
+    int rate = 0;               // -5..5
+};
+
+// Says the halves the card shows, by the options' rules. The speaker is started only
+// once speech is first on: until then no plugin is loaded and no service is reached.
+class CardSpeech : public QObject
+{
+    Q_OBJECT
+public:
+    // Longer halves are not said: a sentence pasted by mistake is not read out.
+    static constexpr int MaxSpokenLength = 200;
+
+    explicit CardSpeech(std::unique_ptr<Speaker> speaker);
+    ~CardSpeech() override;
+
+    // Options changed (also the first time, from the settings file).
+    void SetOptions(const SpeechOptions &options);
+    // A half appeared on the card; quiet: paused, suspended or hidden, nothing said.
+    void HalfShown(const QString &term, const QString &translation, CardHalf shown, bool quiet);
+    // The card stopped showing (paused, snoozed, hidden): what is being said ends.
+    void Silence();
+    // The Test button: both halves of the entry last shown, as the options say.
+    void Test();
+    // The halves to test with when the card has not shown any entry yet.
+    void SetTestEntry(const QString &term, const QString &translation);
+
+    bool HasEntry() const { return !m_term.isEmpty() || !m_translation.isEmpty(); }
+    bool Started() const { return m_started; }
+    const QList<VoiceInfo> &Voices() const { return m_voices; }
+
+signals:
+    void VoicesFound(const QList<VoiceInfo> &voices);
+    void ServiceMissing(const QString &reason);
+
+private:
+    std::optional<Utterance> UtteranceFor(const QString &text, CardHalf half) const;
+
+    std::unique_ptr<Speaker> m_speaker;
+    SpeechOptions m_options;
+    bool m_started = false;
+    bool m_missing = false;
+    QList<VoiceInfo> m_voices;
+    QString m_term;
+    QString m_translation;
+};

@@ -1,0 +1,109 @@
+#include "VoiceChoice.h"
+
+#include <QRegularExpression>
+#include <QStringView>
+
+namespace {
+
+bool InRange(char32_t c, char32_t first, char32_t last)
+{
+    return c >= first && c <= last;
+}
+
+bool IsKana(char32_t c)
+{
+    return InRange(c, 0x3040, 0x30FF) || InRange(c, 0x31F0, 0x31FF) || InRange(c, 0xFF66, 0xFF9F);
+}
+
+bool IsHan(char32_t c)
+{
+    return InRange(c, 0x4E00, 0x9FFF) || InRange(c, 0x3400, 0x4DBF) || InRange(c, 0x20000, 0x2FFFF)
+        || InRange(c, 0xF900, 0xFAFF);
+}
+
+// The language a letter's script tells, or empty for Latin letters, digits and marks.
+QString LanguageOfLetter(char32_t c)
+{
+    if (InRange(c, 0x0400, 0x052F) || InRange(c, 0x1C80, 0x1C8F) || InRange(c, 0x2DE0, 0x2DFF)
+        || InRange(c, 0xA640, 0xA69F))
+        return QStringLiteral("ru");
+    if (InRange(c, 0x0370, 0x03FF) || InRange(c, 0x1F00, 0x1FFF))
+        return QStringLiteral("el");
+    if (InRange(c, 0x0590, 0x05FF) || InRange(c, 0xFB1D, 0xFB4F))
+        return QStringLiteral("he");
+    if (InRange(c, 0x0600, 0x06FF) || InRange(c, 0x0750, 0x077F) || InRange(c, 0x08A0, 0x08FF)
+        || InRange(c, 0xFB50, 0xFDFF) || InRange(c, 0xFE70, 0xFEFF))
+        return QStringLiteral("ar");
+    if (InRange(c, 0xAC00, 0xD7AF) || InRange(c, 0x1100, 0x11FF) || InRange(c, 0x3130, 0x318F))
+        return QStringLiteral("ko");
+    if (IsKana(c))
+        return QStringLiteral("ja");
+    if (IsHan(c))
+        return QStringLiteral("zh");
+    if (InRange(c, 0x0E00, 0x0E7F))
+        return QStringLiteral("th");
+    if (InRange(c, 0x0900, 0x097F))
+        return QStringLiteral("hi");
+    return QString();
+}
+
+// The service's language tag without its region: "en-US", "en_GB" and "en" are "en".
+QString PrimaryLanguage(const QString &tag)
+{
+    const qsizetype end = tag.indexOf(QRegularExpression(QStringLiteral("[-_]")));
+    return (end < 0 ? tag : tag.left(end)).toLower();
+}
+
+bool SpeaksLanguage(const VoiceInfo &voice, const QString &language)
+{
+    const QString primary = PrimaryLanguage(voice.language);
+    if (primary == language)
+        return true;
+    // Services name Mandarin by its own code.
+    return language == QLatin1String("zh") && primary == QLatin1String("cmn");
+}
+
+} // namespace
+
+QString LanguageOfScript(const QString &text)
+{
+    QString found;
+    bool kana = false;
+    for (const char32_t c : QStringView(text).toUcs4()) {
+        if (IsKana(c))
+            kana = true;
+        if (found.isEmpty())
+            found = LanguageOfLetter(c);
+    }
+    if (found == QLatin1String("zh") && kana)
+        return QStringLiteral("ja");
+    return found.isEmpty() ? QStringLiteral("en") : found;
+}
+
+QString VoiceKey(const VoiceInfo &voice)
+{
+    return voice.language + QLatin1Char(':') + voice.name;
+}
+
+VoiceInfo ParseVoiceKey(const QString &key)
+{
+    const qsizetype colon = key.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return VoiceInfo{};
+    return VoiceInfo{key.left(colon), key.mid(colon + 1)};
+}
+
+VoicePick ChooseVoice(const QString &text, const QString &storedKey, const QList<VoiceInfo> &voices)
+{
+    if (!storedKey.isEmpty()) {
+        const VoiceInfo stored = ParseVoiceKey(storedKey);
+        if (!stored.name.isEmpty() && voices.contains(stored))
+            return VoicePick{stored.language, stored.name};
+    }
+    const QString language = LanguageOfScript(text);
+    for (const VoiceInfo &voice : voices) {
+        if (SpeaksLanguage(voice, language))
+            return VoicePick{voice.language, voice.name};
+    }
+    return VoicePick{language, QString()};
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// One voice of the speech service: its language as the service names it ("ru",
+// "en-US") and the voice's name within the service.
+struct VoiceInfo
+{
+    QString language;
+    QString name;
+    bool operator==(const VoiceInfo &other) const
+    {
+        return language == other.language && name == other.name;
+    }
+};
+
+// What to say a text with: a voice of the list, or only a language (the service then
+// takes its own voice for it).
+struct VoicePick
+{
+    QString language;
+    QString name;   // empty: the service's voice for the language
+    bool operator==(const VoicePick &other) const
+    {
+        return language == other.language && name == other.name;
+    }
+};
+
+// The language of a text from the script of its letters: the first letter that
+// tells decides, except that kana anywhere makes Han text Japanese. Latin script and
+// text without letters count as English.
+QString LanguageOfScript(const QString &text);
+
+// The settings file keeps a chosen voice as "<language>:<name>"; empty is Automatic.
+QString VoiceKey(const VoiceInfo &voice);
+VoiceInfo ParseVoiceKey(const QString &key);
+
+// The voice for a text: the stored voice while the service still has it, else
+// (Automatic, or a voice that is gone) the first voice of the text's language, else
+// that language alone.
+VoicePick ChooseVoice(const QString &text, const QString &storedKey, const QList<VoiceInfo> &voices);

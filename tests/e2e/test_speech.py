@@ -1,0 +1,177 @@
+"""The card says each half as it shows it, through a private speech service started here:
+speech-dispatcher with its generic output module writing the language and the text of each
+request to a file (no synthesiser, ALSA's null device as audio output, no sound card)."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+import kemintarig as rig
+
+SPEECH_DISPATCHER = shutil.which("speech-dispatcher")
+GENERIC_MODULE = "/usr/lib/speech-dispatcher-modules/sd_generic"
+
+# One-second phases, the card's speech on.
+def stored(layout, extra=""):
+    return ("[TrBars]\nTrBars1=1\nTrBars2=1\n[Combos]\nComb4=%d\n[Forma]\nLng=2\n[Extra]\nSpeak=1\n%s"
+            % (layout, extra))
+
+TERM_THEN_TRANSL = 1
+TRANSL_THEN_BOTH = 3
+
+
+def rtf(lines):
+    body = "".join("%s\\par " % "".join(c if ord(c) < 128 else "\\u%d?" % ord(c) for c in line)
+                   for line in lines)
+    return "{\\rtf1 %s}" % body
+
+
+class SpeechService:
+    """speech-dispatcher on a socket of its own; each request goes to said.txt as
+    "<language>|<text>"."""
+
+    def __init__(self):
+        self.root = tempfile.mkdtemp(prefix="keminta-speech-")
+        self.socket = os.path.join(self.root, "socket")
+        self.said_path = os.path.join(self.root, "said.txt")
+        os.makedirs(os.path.join(self.root, "modules"))
+        with open(os.path.join(self.root, "speechd.conf"), "w") as conf:
+            conf.write('LogLevel 3\nLogDir "%s"\n'
+                       'AudioOutputMethod "alsa"\nAudioALSADevice "null"\n'
+                       'AddModule "recorder" "sd_generic" "recorder.conf"\n'
+                       'DefaultModule recorder\nDefaultLanguage "en"\n' % self.root)
+        with open(os.path.join(self.root, "modules", "recorder.conf"), "w") as conf:
+            conf.write('GenericExecuteSynth "printf \\\'%%s|%%s\\\\n\\\' \\\'$LANGUAGE\\\' \\\'$DATA\\\' >> %s"\n'
+                       % self.said_path)
+            for language in ("en", "ru", "el"):
+                conf.write('AddVoice "%s" "male1" "%s"\nGenericLanguage "%s" "%s" "utf-8"\n'
+                           % (language, language, language, language))
+        self.process = None
+
+    def start(self):
+        self.process = subprocess.Popen(
+            [SPEECH_DISPATCHER, "-s", "-t", "0", "-C", self.root, "-c", "unix_socket", "-S", self.socket,
+             "-P", os.path.join(self.root, "pid"), "-L", self.root],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if not rig.wait_for(lambda: os.path.exists(self.socket), 10):
+            raise AssertionError("the speech service did not start")
+        return self
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(10)
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    @property
+    def address(self):
+        return "unix_socket:" + self.socket
+
+    def said(self):
+        """[(language, text), ...] in the order the requests came."""
+        if not os.path.exists(self.said_path):
+            return []
+        with open(self.said_path, encoding="utf-8") as said:
+            return [tuple(line.split("|", 1)) for line in said.read().splitlines()]
+
+
+@rig.need_rig
+@rig.run_only_if(SPEECH_DISPATCHER and os.path.exists(GENERIC_MODULE), "speech-dispatcher is not installed")
+class SpeechTest(rig.DesktopTestCase):
+    accessible = True
+
+    def setUp(self):
+        super().setUp()
+        self.service = SpeechService().start()
+        self.addCleanup(self.service.stop)
+        self.desktop.env["SPEECHD_ADDRESS"] = self.service.address
+        self.addCleanup(self.desktop.env.pop, "SPEECHD_ADDRESS", None)
+        # A desktop's locale: Qt's plugin starts with a voice of it (it has none for "C").
+        self.addCleanup(self.desktop.env.__setitem__, "LANG", self.desktop.env["LANG"])
+        self.desktop.env["LANG"] = "en_US.UTF-8"
+
+    def said_from(self, first, count, timeout=15):
+        """The requests from the first one saying `first` on, once there are count of them."""
+        def enough():
+            said = self.service.said()
+            texts = [text for _, text in said]
+            return first in texts and len(said) - texts.index(first) >= count and said[texts.index(first):]
+        found = rig.wait_for(enough, timeout)
+        self.assertTrue(found, "said: %r" % (self.service.said(),))
+        return found[:count]
+
+    def test_each_half_once_in_order_in_its_language(self):
+        app = self.launch({"kmnt.ini": stored(TERM_THEN_TRANSL), "kwords.rtf": rtf(["Cat#кошка", "dog#собака"])})
+        self.assertEqual(self.said_from("Cat", 5),
+                         [("en", "Cat"), ("ru", "кошка"), ("en", "dog"), ("ru", "собака"), ("en", "Cat")])
+        self.assertEqual(app.stderr(), "")
+
+    def test_repeating_layout_says_only_the_new_half(self):
+        # Translation, then both: the translation comes first and is not said again.
+        self.launch({"kmnt.ini": stored(TRANSL_THEN_BOTH), "kwords.rtf": rtf(["cat#γάτα", "dog#σκύλος"])})
+        self.assertEqual(self.said_from("γάτα", 5),
+                         [("el", "γάτα"), ("en", "cat"), ("el", "σκύλος"), ("en", "dog"), ("el", "γάτα")])
+
+    def test_a_half_over_200_characters_is_not_said(self):
+        long_term = "word " * 40 + "w"   # 201 characters
+        self.launch({"kmnt.ini": stored(TERM_THEN_TRANSL), "kwords.rtf": rtf([long_term + "#кошка", "dog#собака"])})
+        said = self.said_from("кошка", 4)
+        self.assertEqual(said, [("ru", "кошка"), ("en", "dog"), ("ru", "собака"), ("ru", "кошка")])
+        self.assertNotIn(long_term, [text for _, text in self.service.said()])
+
+    def assert_quiet(self, seconds=3):
+        before = len(self.service.said())
+        time.sleep(seconds)
+        self.assertEqual(self.service.said()[before:], [], "said while it should be quiet")
+
+    def test_nothing_while_paused_or_snoozed(self):
+        app = self.launch({"kmnt.ini": stored(TERM_THEN_TRANSL), "kwords.rtf": rtf(["cat#кошка", "dog#собака"])})
+        self.said_from("cat", 2)
+        app.click_card_button("pause")
+        time.sleep(0.5)
+        self.assert_quiet()
+        # ">>" on a paused card steps to the next entry, silently.
+        app.click_card_button("next")
+        self.assert_quiet(1.5)
+        app.click_card_button("pause")   # on again
+        self.assertTrue(rig.wait_for(lambda: len(self.service.said()) > 0 and self.service.said()[-1][1] != "", 5))
+        count = len(self.service.said())
+        self.assertTrue(rig.wait_for(lambda: len(self.service.said()) > count, 5), "nothing said after the pause")
+
+        # The tray's pause for 15 minutes.
+        icon = app.tray_icon()
+        self.assertTrue(icon, "no tray icon")
+        self.desktop.click(icon.x + icon.width // 2, icon.y + icon.height // 2, button=3)
+        self.assertTrue(rig.wait_for(app.popup_menu, 5), "the tray menu did not open")
+        self.desktop.key("Down", "Down", "Return")
+        self.assertTrue(rig.wait_for(lambda: app.card() is None, 5), "the snoozed card stayed")
+        time.sleep(0.5)
+        self.assert_quiet()
+
+
+@rig.need_rig
+class NoSpeechServiceTest(rig.DesktopTestCase):
+    accessible = True
+
+    def test_option_disabled_with_the_reason_and_nothing_printed(self):
+        missing = tempfile.mkdtemp(prefix="keminta-no-speech-")
+        self.addCleanup(shutil.rmtree, missing, True)
+        self.desktop.env["SPEECHD_ADDRESS"] = "unix_socket:" + os.path.join(missing, "socket")
+        self.addCleanup(self.desktop.env.pop, "SPEECHD_ADDRESS", None)
+        # Ten-second phases: the settings window stays up while the test looks.
+        ini = "[TrBars]\nTrBars1=10\n[Forma]\nLng=1\n[Extra]\nSpeak=1\n"
+        app = self.launch({"kmnt.ini": ini, "kwords.rtf": rtf(["cat#кошка"])})
+        app.click_control("More", "page tab")
+        self.assertTrue(rig.wait_for(lambda: not app.control_state("Speak", "check box")[0], 10),
+                        "the option stayed enabled")
+        enabled, reason = app.control_state("Speak", "check box")
+        self.assertTrue(reason.startswith("No speech service: "), reason)
+        self.assertIsNone(app.error_box())
+        time.sleep(1)
+        self.assertEqual(app.stderr(), "")
+
+
+if __name__ == "__main__":
+    rig.main()
