@@ -287,6 +287,34 @@ TEST_F(CardEngineTest, RepeatedBackOnEmptyListWrapsWithoutOverflow)
     EXPECT_EQ(engine.CurrentIndex(), std::numeric_limits<qint32>::min() + 4);
 }
 
+// Every layout tells the host the new half of each phase, as the list holds it: the
+// first half is not new again where the second phase repeats it, and case is not applied.
+TEST_F(CardEngineTest, EachPhaseTellsItsNewHalfAsTheListHoldsIt)
+{
+    const struct
+    {
+        LayoutMode layout;
+        QStringList expected;
+    } cases[] = {
+        {LayoutMode::TermThenBoth, {"Cat |кошка|T", "Cat |кошка|X", "dog|Собака|T"}},
+        {LayoutMode::TermThenTransl, {"Cat |кошка|T", "Cat |кошка|X", "dog|Собака|T"}},
+        {LayoutMode::TranslThenTerm, {"Cat |кошка|X", "Cat |кошка|T", "dog|Собака|X"}},
+        {LayoutMode::TranslThenBoth, {"Cat |кошка|X", "Cat |кошка|T", "dog|Собака|X"}},
+    };
+    for (const auto &c : cases) {
+        FakeCardHost host;
+        host.lines = {QStringLiteral("Cat #кошка"), QStringLiteral("dog#Собака")};
+        host.settings.Layout = c.layout;
+        host.settings.FirstCase = CaseMode::Upper;
+        host.settings.SecondCase = CaseMode::Upper;
+        CardEngine engine(host);
+        engine.Restart(1);
+        for (int i = 0; i < 3; ++i)
+            engine.CardTick();
+        EXPECT_EQ(host.halves, c.expected) << int(c.layout);
+    }
+}
+
 TEST_F(CardEngineTest, PauseKeepsCaptionAndPlayShowsDuePhase)
 {
     host.lines = {"a#1", "b#2"};

@@ -103,4 +103,11 @@ public:
     }
 
     void ShowPaused(bool paused) override { pausedShown.push_back(paused); }
+    // Each new half as "term|translation|T" (the term new) or "...|X" (the translation).
+    QStringList halves;
+    void HalfShown(const QString &term, const QString &translation, CardHalf shown) override
+    {
+        halves << term + QLatin1Char('|') + translation + QLatin1Char('|')
+                      + QLatin1Char(shown == CardHalf::Term ? 'T' : 'X');
+    }
 };

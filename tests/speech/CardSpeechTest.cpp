@@ -1,0 +1,102 @@
+#include "CardSpeech.h"
+
+#include "FakeSpeaker.h"
+#include "QStringPrinter.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class CardSpeechTest : public ::testing::Test
+{
+protected:
+    CardSpeechTest()
+    {
+        auto speaker = std::make_unique<FakeSpeaker>();
+        fake = speaker.get();
+        speech = std::make_unique<CardSpeech>(std::move(speaker));
+    }
+
+    void TurnOn(SpeechOptions options = {})
+    {
+        options.speak = true;
+        speech->SetOptions(options);
+        emit fake->Available({{u"ru"_s, u"Yuri"_s}});
+    }
+
+    FakeSpeaker *fake = nullptr;
+    std::unique_ptr<CardSpeech> speech;
+};
+
+TEST_F(CardSpeechTest, ServiceReachedOnlyOnceSpeechIsOn)
+{
+    speech->SetOptions(SpeechOptions{});
+    speech->HalfShown(u"cat"_s, u"кошка"_s, CardHalf::Term, false);
+    speech->Test();
+    EXPECT_EQ(fake->starts, 0);
+    EXPECT_EQ(fake->stops, 0);
+    EXPECT_TRUE(fake->said.isEmpty());
+
+    TurnOn();
+    speech->SetOptions(SpeechOptions{true});
+    EXPECT_EQ(fake->starts, 1) << "started once";
+    EXPECT_EQ(speech->Voices().size(), 1);
+}
+
+TEST_F(CardSpeechTest, SaysTheNewHalfWithItsVoiceAndRate)
+{
+    SpeechOptions options;
+    options.termVoice = u"en:Alan"_s;
+    options.rate = -3;
+    TurnOn(options);
+    speech->HalfShown(u" cat "_s, u"кошка"_s, CardHalf::Term, false);
+    speech->HalfShown(u" cat "_s, u"кошка"_s, CardHalf::Translation, false);
+    EXPECT_EQ(fake->said, QStringList({u"en:Alan|cat @-3"_s, u"|кошка @-3"_s}));
+}
+
+TEST_F(CardSpeechTest, QuietHalvesStopWhatIsSaid)
+{
+    const QString longHalf(CardSpeech::MaxSpokenLength + 1, u'a');
+    const QString longest(CardSpeech::MaxSpokenLength, u'b');
+    SpeechOptions options;
+    options.speakTranslation = false;
+    TurnOn(options);
+    speech->HalfShown(u"cat"_s, u"кошка"_s, CardHalf::Term, true);           // paused, hidden...
+    speech->HalfShown(u"cat"_s, u"кошка"_s, CardHalf::Translation, false);   // translation off
+    speech->HalfShown(longHalf, u"x"_s, CardHalf::Term, false);              // too long
+    speech->HalfShown(u"  "_s, u"x"_s, CardHalf::Term, false);               // nothing to say
+    EXPECT_TRUE(fake->said.isEmpty());
+    EXPECT_EQ(fake->stops, 4) << "each new half ends the one before";
+    speech->HalfShown(longest, u"x"_s, CardHalf::Term, false);
+    EXPECT_EQ(fake->said, QStringList({u"|"_s + longest + u" @0"_s}));
+}
+
+TEST_F(CardSpeechTest, TestSaysBothHalvesOfTheEntryOnTheCard)
+{
+    TurnOn();
+    speech->SetTestEntry(u"dog"_s, u"собака"_s);   // before any entry: the one to come
+    speech->Test();
+    speech->HalfShown(u"cat"_s, u"кошка"_s, CardHalf::Term, true);
+    speech->SetTestEntry(u"dog"_s, u"собака"_s);   // an entry shown wins
+    speech->Test();
+    EXPECT_EQ(fake->said, QStringList({u"|dog + |собака @0"_s, u"|cat + |кошка @0"_s}));
+}
+
+TEST_F(CardSpeechTest, MissingServiceIsNeverCalledAgain)
+{
+    QString reason;
+    QObject::connect(speech.get(), &CardSpeech::ServiceMissing, [&](const QString &r) { reason = r; });
+    speech->SetOptions(SpeechOptions{true});
+    emit fake->Unavailable(u"no socket"_s);
+    speech->HalfShown(u"cat"_s, u"кошка"_s, CardHalf::Term, false);
+    speech->Silence();
+    speech->Test();
+    speech->SetOptions(SpeechOptions{});
+    EXPECT_EQ(reason, u"no socket"_s);
+    EXPECT_EQ(fake->stops, 0);
+    EXPECT_TRUE(fake->said.isEmpty());
+}
+
+} // namespace

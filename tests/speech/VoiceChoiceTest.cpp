@@ -1,0 +1,71 @@
+#include "VoiceChoice.h"
+
+#include "QStringPrinter.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QList<VoiceInfo> ServiceVoices = {
+    {QStringLiteral("en-GB"), QStringLiteral("Alan")},
+    {QStringLiteral("en-US"), QStringLiteral("Amy")},
+    {QStringLiteral("fr"), QStringLiteral("Anne")},
+    {QStringLiteral("ru"), QStringLiteral("Yuri")},
+    {QStringLiteral("ru"), QStringLiteral("Irina")},
+    {QStringLiteral("ja"), QStringLiteral("Kei")},
+    {QStringLiteral("cmn"), QStringLiteral("Lin")},
+    {QStringLiteral("el"), QStringLiteral("Eleni")},
+};
+
+struct Case
+{
+    const char *what;
+    QString text;
+    QString storedKey;
+    QList<VoiceInfo> voices;
+    VoicePick expected;
+};
+
+TEST(VoiceChoice, ByScriptOrStoredVoice)
+{
+    const QList<VoiceInfo> none;
+    const Case cases[] = {
+        {"Latin is English", u"cat"_s, {}, ServiceVoices, {u"en-GB"_s, u"Alan"_s}},
+        {"Cyrillic", u"кошка"_s, {}, ServiceVoices, {u"ru"_s, u"Yuri"_s}},
+        {"Latin before Cyrillic does not decide", u"CD-диск"_s, {}, ServiceVoices, {u"ru"_s, u"Yuri"_s}},
+        {"Greek", u"γάτα"_s, {}, ServiceVoices, {u"el"_s, u"Eleni"_s}},
+        {"Han without kana is Chinese", u"猫"_s, {}, ServiceVoices, {u"cmn"_s, u"Lin"_s}},
+        {"Han with kana is Japanese", u"猫です"_s, {}, ServiceVoices, {u"ja"_s, u"Kei"_s}},
+        {"kana alone", u"ねこ"_s, {}, ServiceVoices, {u"ja"_s, u"Kei"_s}},
+        {"no voice of the language: the language alone", u"고양이"_s, {}, ServiceVoices, {u"ko"_s, {}}},
+        {"Hebrew", u"חתול"_s, {}, none, {u"he"_s, {}}},
+        {"Arabic", u"قطة"_s, {}, none, {u"ar"_s, {}}},
+        {"Thai", u"แมว"_s, {}, none, {u"th"_s, {}}},
+        {"Devanagari is Hindi", u"बिल्ली"_s, {}, none, {u"hi"_s, {}}},
+        {"digits only count as English", u"42"_s, {}, none, {u"en"_s, {}}},
+        {"a chosen voice, whatever the script", u"chat"_s, u"fr:Anne"_s, ServiceVoices, {u"fr"_s, u"Anne"_s}},
+        {"a chosen second voice of a language", u"кошка"_s, u"ru:Irina"_s, ServiceVoices, {u"ru"_s, u"Irina"_s}},
+        {"a voice that is gone is Automatic", u"кошка"_s, u"ru:Gone"_s, ServiceVoices, {u"ru"_s, u"Yuri"_s}},
+        {"a name of another language is not the voice", u"chat"_s, u"ru:Anne"_s, ServiceVoices,
+         {u"en-GB"_s, u"Alan"_s}},
+        {"a key without a language", u"cat"_s, u"Alan"_s, ServiceVoices, {u"en-GB"_s, u"Alan"_s}},
+        {"before the service named its voices", u"кошка"_s, u"ru:Irina"_s, none, {u"ru"_s, {}}},
+    };
+    for (const Case &c : cases) {
+        const VoicePick pick = ChooseVoice(c.text, c.storedKey, c.voices);
+        EXPECT_EQ(pick.language, c.expected.language) << c.what;
+        EXPECT_EQ(pick.name, c.expected.name) << c.what;
+    }
+}
+
+TEST(VoiceChoice, KeyRoundTripsNamesWithColonsAndBlanks)
+{
+    const VoiceInfo voice{u"en-US"_s, u"Mary: soft voice"_s};
+    EXPECT_EQ(VoiceKey(voice), u"en-US:Mary: soft voice"_s);
+    EXPECT_EQ(ParseVoiceKey(VoiceKey(voice)), voice);
+    EXPECT_EQ(ParseVoiceKey(QString()), VoiceInfo{});
+}
+
+} // namespace
