@@ -31,7 +31,8 @@ protected slots:   // QtTest calls these by name; derived fixtures build on them
 
 protected:
     // As the program makes them; without a monitor the user is always present.
-    void CreateWindows(std::unique_ptr<PresenceMonitor> monitor = nullptr);
+    void CreateWindows(std::unique_ptr<PresenceMonitor> monitor = nullptr,
+                       std::unique_ptr<Speaker> speaker = nullptr);
     QString FilePath(const QString &name) const { return m_dir->filePath(name); }
     void WriteBytes(const QString &name, const QByteArray &bytes) const;
     QByteArray ReadBytes(const QString &name) const;
@@ -76,9 +77,10 @@ inline void SettingsFolderFixture::init()
     Dialogs::ClearQueuedAnswers();
 }
 
-inline void SettingsFolderFixture::CreateWindows(std::unique_ptr<PresenceMonitor> monitor)
+inline void SettingsFolderFixture::CreateWindows(std::unique_ptr<PresenceMonitor> monitor,
+                                                std::unique_ptr<Speaker> speaker)
 {
-    m_trainer = std::make_unique<Trainer>(std::move(monitor));
+    m_trainer = std::make_unique<Trainer>(std::move(monitor), std::move(speaker));
     m_form = &m_trainer->SettingsWindow();
     m_card = &m_trainer->Card();
 }
