@@ -102,6 +102,20 @@ class SpeechTest(rig.DesktopTestCase):
         self.assertTrue(found, "said: %r" % (self.service.said(),))
         return found[:count]
 
+    def test_off_loads_no_plugin_and_reaches_no_service(self):
+        app = self.launch({"kmnt.ini": stored(TERM_THEN_TRANSL).replace("Speak=1", "Speak=0"),
+                           "kwords.rtf": rtf(["cat#кошка", "dog#собака"])})
+        self.wait_first_tick(app)
+        time.sleep(2.5)   # two phases and more
+        with open("/proc/%d/maps" % app.pid) as maps:
+            self.assertNotIn("texttospeech", maps.read())
+        threads = []
+        for task in os.listdir("/proc/%d/task" % app.pid):
+            with open("/proc/%d/task/%s/comm" % (app.pid, task)) as comm:
+                threads.append(comm.read().strip())
+        self.assertNotIn("Speech", threads)
+        self.assertEqual(self.service.said(), [])
+
     def test_each_half_once_in_order_in_its_language(self):
         app = self.launch({"kmnt.ini": stored(TERM_THEN_TRANSL), "kwords.rtf": rtf(["Cat#кошка", "dog#собака"])})
         self.assertEqual(self.said_from("Cat", 5),
