@@ -6,6 +6,7 @@
 #include "SettingsKeys.h"
 #include "WindowSystem.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -57,7 +58,11 @@ QRect AnchorRightBottom(const QRect &design, int width, int height)
 } // namespace
 
 TForm2::TForm2(CardEngine &engine, QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
+    // A top-level window of the utility type rather than a tool window: X11 tool windows
+    // are made transient for the whole program, and a window manager that minimises
+    // transients with their main window (KWin) would then keep the card minimised with
+    // the settings window.
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
       m_engine(engine),
       m_cardColor(quint32(KeyInfo(SettingKey::CardColor).defaultValue)),
       m_borderColor(quint32(KeyInfo(SettingKey::BorderColor).defaultValue))
@@ -117,7 +122,7 @@ void TForm2::FormCreate()
     SetCardColor(m_cardColor);
     SetBorderColor(m_borderColor);
     SetCaptionColor(m_captionColor);
-    resize(DesignWidth, DesignHeight);
+    setFixedSize(DesignWidth, DesignHeight);
     LayOut();
     move(0, 0);
     ScreenFit::Keep(this, UsablePart);
@@ -154,13 +159,15 @@ void TForm2::SetCaptionColor(quint32 color)
 // A hidden window gets its resize event only when shown; the controls follow at once.
 void TForm2::SetCardWidth(int width)
 {
-    resize(width, height());
+    // A fixed size (WM_NORMAL_HINTS minimum = maximum): tiling window managers then
+    // float the card instead of stretching it into a tile.
+    setFixedSize(width, height());
     LayOut();
 }
 
 void TForm2::SetCardHeight(int height)
 {
-    resize(width(), height);
+    setFixedSize(width(), height);
     LayOut();
 }
 
@@ -279,6 +286,16 @@ void TForm2::FormMouseUp()
     Dragging = false;
 }
 
+void TForm2::closeEvent(QCloseEvent *event)
+{
+    // A window manager's close (or wmctrl -c) must not take the card away: only Exit
+    // ends it. The application's own close of every window at quit is not spontaneous.
+    if (event->spontaneous())
+        event->ignore();
+    else
+        QWidget::closeEvent(event);
+}
+
 void TForm2::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -288,8 +305,12 @@ void TForm2::resizeEvent(QResizeEvent *event)
 void TForm2::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // What tiling window managers float and keep out of the focus order; before the map,
+    // where the window manager reads it.
+    WindowSystem::SetUtilityType(this);
     WindowSystem::SetSkipTaskbar(this);
     WindowSystem::SetOnAllDesktops(this);
+    WindowSystem::RefuseAttention(this);
 }
 
 void TForm2::LayOut()

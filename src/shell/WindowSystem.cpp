@@ -119,4 +119,42 @@ void SetOnAllDesktops(QWidget *window)
     WindowStateKeeper::Instance().WantAllDesktops(window->window());
 }
 
+void SetUtilityType(QWidget *window)
+{
+#if QT_CONFIG(xcb)
+    xcb_connection_t *connection = Connection();
+    if (!window || !connection || !window->window()->testAttribute(Qt::WA_WState_Created))
+        return;
+    QList<xcb_atom_t> types;
+    // The utility type first; KDE's override keeps KWin from decorating the frameless
+    // window, as Qt asks for tool windows.
+    for (const char *name : {"_NET_WM_WINDOW_TYPE_UTILITY", "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE",
+                             "_NET_WM_WINDOW_TYPE_NORMAL"}) {
+        const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, uint16_t(qstrlen(name)), name);
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+        if (!reply)
+            return;
+        types.append(reply->atom);
+        std::free(reply);
+    }
+    const char typeName[] = "_NET_WM_WINDOW_TYPE";
+    xcb_intern_atom_reply_t *type = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(sizeof typeName - 1), typeName), nullptr);
+    if (!type)
+        return;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xcb_window_t(window->window()->winId()), type->atom,
+                        XCB_ATOM_ATOM, 32, uint32_t(types.size()), types.constData());
+    std::free(type);
+    xcb_flush(connection);
+#else
+    Q_UNUSED(window);
+#endif
+}
+
+void RefuseAttention(QWidget *window)
+{
+    if (window && IsX11())
+        WindowStateKeeper::Instance().Refuse(window->window(), { "_NET_WM_STATE_DEMANDS_ATTENTION" });
+}
+
 } // namespace WindowSystem

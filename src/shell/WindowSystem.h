@@ -28,6 +28,14 @@ void RaiseTopmost(QWidget *window);
 // Shows the window on every virtual desktop (sticky); call in showEvent.
 void SetOnAllDesktops(QWidget *window);
 
+// Marks a frameless top-level window as a utility window (_NET_WM_WINDOW_TYPE), as a
+// tool window would be, without making it transient for the program; call in showEvent.
+void SetUtilityType(QWidget *window);
+
+// Keeps the window from asking for attention (_NET_WM_STATE_DEMANDS_ATTENTION), which
+// some window managers set on a window they map without giving it the focus.
+void RefuseAttention(QWidget *window);
+
 // True when the program talks to an X server (the xcb platform).
 bool IsX11();
 
