@@ -157,7 +157,9 @@ QString TForm1::IniReadPath() const
 }
 
 TForm1::TForm1(CardControl &card, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+    // Minimising allowed (Hide), so that window managers that honour the Motif hints
+    // (Mutter) let it happen; no maximise.
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint),
       m_cardControl(card)
 {
     setObjectName(QStringLiteral("Form1"));
@@ -325,6 +327,15 @@ void TForm1::BuildMenusAndTray()
     N2->setObjectName(QStringLiteral("N2"));
     connect(English1, &QAction::triggered, this, &TForm1::LangEn);
     connect(N2, &QAction::triggered, this, &TForm1::LangRu);
+
+    // Without a tray there is no menu with Exit: the same Exit, at the end of the tab
+    // row, where it is on every page (beside Hide there is no room on the settings page).
+    ExitButton = new PDJButton(QString(), PageControl1);
+    ExitButton->setObjectName(QStringLiteral("ExitButton"));
+    ExitButton->setFixedSize(60, 20);
+    PageControl1->setCornerWidget(ExitButton, Qt::TopRightCorner);
+    connect(ExitButton, &QPushButton::clicked, this, &TForm1::FileExitItem1Click);
+    ExitButton->setVisible(!TrayHost::Instance().IconCanShow());
 
     // The tray icon itself waits for a tray (AddTrayIcon).
     connect(&TrayHost::Instance(), &TrayHost::Changed, this, &TForm1::TrayHostChanged);
@@ -774,6 +785,7 @@ void TForm1::TrayHostChanged()
         showMinimized();
         m_minimising = false;
     }
+    ExitButton->setVisible(!TrayHost::Instance().IconCanShow());
     UpdateTaskbarEntry();
 }
 
