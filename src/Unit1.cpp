@@ -328,12 +328,10 @@ void TForm1::BuildMenusAndTray()
     connect(English1, &QAction::triggered, this, &TForm1::LangEn);
     connect(N2, &QAction::triggered, this, &TForm1::LangRu);
 
-    // Without a tray there is no menu with Exit: the same Exit, at the end of the tab
-    // row, where it is on every page (beside Hide there is no room on the settings page).
-    ExitButton = new PDJButton(QString(), PageControl1);
-    ExitButton->setObjectName(QStringLiteral("ExitButton"));
-    ExitButton->setFixedSize(60, 20);
-    PageControl1->setCornerWidget(ExitButton, Qt::TopRightCorner);
+    // Without a tray there is no menu with Exit: the same Exit, in the free end of the
+    // tab row, where it is on every page (beside Hide there is no room on the settings
+    // page). Over the tab row rather than its corner widget, which would squeeze the tabs.
+    ExitButton = Place(new PDJButton(QString(), this), "ExitButton", 301, 1, 46, 20);
     connect(ExitButton, &QPushButton::clicked, this, &TForm1::FileExitItem1Click);
     ExitButton->setVisible(!TrayHost::Instance().IconCanShow());
 
