@@ -3,6 +3,7 @@
 #include "ErrorBox.h"
 #include "PDJButton.h"
 #include "ScreenFit.h"
+#include "TilingIpc.h"
 #include "SettingsKeys.h"
 #include "WindowSystem.h"
 
@@ -277,8 +278,12 @@ void TForm2::FormMouseMove(QWidget *, const QPoint &, const QPointF &globalPos)
     // coordinates, without depending on how up to date the window's position is.
     const QPoint delta = (globalPos - m_dragStartGlobal).toPoint();
     const QPoint target = m_dragStartPos + delta;
-    if (target != this->pos())
+    if (target != this->pos()) {
         move(target);
+        // sway and i3 move floating windows only when told through their socket.
+        if (TilingIpc::Available())
+            TilingIpc::Instance().Move(this, target);
+    }
 }
 
 void TForm2::FormMouseUp()
@@ -311,6 +316,9 @@ void TForm2::showEvent(QShowEvent *event)
     WindowSystem::SetSkipTaskbar(this);
     WindowSystem::SetOnAllDesktops(this);
     WindowSystem::RefuseAttention(this);
+    // sway and i3 centre a window they float and stack it below any they focus later.
+    if (TilingIpc::Available())
+        TilingIpc::Instance().Place(this, pos());
 }
 
 void TForm2::LayOut()
