@@ -85,8 +85,9 @@ void TestSettingsWindow::windowFrame()
     QVERIFY(flags & Qt::CustomizeWindowHint);
     QVERIFY(flags & Qt::WindowTitleHint);
     // Minimising is Hide; window managers that honour the Motif hints refuse it otherwise.
+    // (Qt adds the system menu hint to any button hint.)
     QVERIFY(flags & Qt::WindowMinimizeButtonHint);
-    QVERIFY(!(flags & (Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint)));
+    QVERIFY(!(flags & (Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)));
     QCOMPARE(form.font().pixelSize(), 11);
     QCOMPARE(Ui(form).PageControl1()->currentWidget(), Ui(form).TabSheet3());   // the info page
     QCOMPARE(form.ClearPrompt(), QStringLiteral("Очистить список слов?"));
