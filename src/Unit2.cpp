@@ -3,8 +3,8 @@
 #include "ErrorBox.h"
 #include "PDJButton.h"
 #include "ScreenFit.h"
-#include "TilingIpc.h"
 #include "SettingsKeys.h"
+#include "TilingIpc.h"
 #include "WindowSystem.h"
 
 #include <QCloseEvent>

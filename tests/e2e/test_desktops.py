@@ -75,6 +75,10 @@ class Scenarios:
                                                        "remove,fullscreen"])),
             "screen saver": (lambda: service.set_active(True), lambda: service.set_active(False)),
         }
+        if self.tray:
+            # The tray menu's 15 minutes (Restore, then it), and its Resume (before Exit).
+            causes["snooze"] = (lambda: self.tray_menu(app, "Down", "Down", "Return"),
+                                lambda: self.tray_menu(app, "Up", "Up", "Return"))
         for round_ in range(2):
             for name, (begin, end) in causes.items():
                 with self.subTest(cause=name, round=round_):
@@ -91,6 +95,13 @@ class Scenarios:
                     self.assert_card_in_place(card, video, "after " + name)
         screenrig.keep_screenshot(self.desktop, "desktops-%s-card-back" % self.desktop.window_manager)
         self.assertTrue(app.running())
+
+    def tray_menu(self, app, *keys):
+        icon = app.tray_icon()
+        self.assertTrue(icon, "no tray icon")
+        self.desktop.click(icon.x + icon.width // 2, icon.y + icon.height // 2, button=3)
+        self.assertTrue(rig.wait_for(app.popup_menu, 5), "the tray menu did not open")
+        self.desktop.key(*keys)
 
     def second_start(self, app, *arguments, token=None):
         env = dict(self.desktop.env)
@@ -119,6 +130,12 @@ class Scenarios:
         self.assertTrue(rig.wait_for(lambda: not app.settings_visible(), 5))
         self.second_start(app, "--show")
         self.assertTrue(rig.wait_for(app.settings_visible, 5), "--show did not restore the window")
+        if self.tray:
+            self.desktop.tool(["xdotool", "windowminimize", str(settings.id)])
+            self.assertTrue(rig.wait_for(lambda: not app.settings_visible(), 5))
+            icon = app.tray_icon()
+            self.desktop.click(icon.x + icon.width // 2, icon.y + icon.height // 2)
+            self.assertTrue(rig.wait_for(app.settings_visible, 5), "a click on the tray icon did not restore")
 
         os.remove(app.file("kmnt.ini"))
         if self.tray:
