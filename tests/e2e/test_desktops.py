@@ -68,6 +68,11 @@ class Scenarios:
         self.desktop.click(card.x + card.width // 2, card.y + 12)
         time.sleep(0.4)
         self.assertEqual(self.desktop.active_window(), video, "clicking the card took the focus")
+        # A close request (the window manager's close, wmctrl -c) leaves the card where it is.
+        self.desktop.tool(["wmctrl", "-i", "-c", hex(card.id)])
+        time.sleep(0.5)
+        self.assertTrue(self.desktop.viewable(card.id), "a close request took the card away")
+        self.assertTrue(app.running())
 
         causes = {
             "full screen": (lambda: self.desktop.tool(["wmctrl", "-i", "-r", hex(video), "-b", "add,fullscreen"]),
