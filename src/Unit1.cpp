@@ -759,6 +759,7 @@ void TForm1::HideToTray()
         showMinimized();
         m_minimising = false;
     }
+    WindowSystem::HideUnlessMinimised(this);
     ReleaseHiddenWindowMemory(this);
 }
 

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QGuiApplication>
 #include <QList>
+#include <QTimer>
 #include <QWidget>
 #include <QtGlobal>
 
@@ -242,6 +243,44 @@ void ActivateWithToken(QWidget *window, const QByteArray &token)
 #else
     Q_UNUSED(window);
     Q_UNUSED(token);
+#endif
+}
+
+void HideUnlessMinimised(QWidget *window)
+{
+#if QT_CONFIG(xcb)
+    constexpr int MinimiseTimeMs = 1000;
+    constexpr quint32 IconicState = 3;
+    if (!window || !Connection())
+        return;
+    QTimer::singleShot(MinimiseTimeMs, window, [window] {
+        xcb_connection_t *connection = Connection();
+        if (!connection || !window->isVisible() || !(window->windowState() & Qt::WindowMinimized)
+            || !window->testAttribute(Qt::WA_WState_Created))
+            return;
+        const auto screen = QtX11Screen();
+        if (!screen)
+            return;
+        // Without a window manager nobody could minimise it: it stays, for the one to come.
+        xcb_get_selection_owner_reply_t *owner = xcb_get_selection_owner_reply(
+            connection,
+            xcb_get_selection_owner(connection,
+                                    InternAtom(connection, ("WM_S" + QByteArray::number(screen->number)).constData())),
+            nullptr);
+        const bool managerRuns = owner && owner->owner != XCB_WINDOW_NONE;
+        std::free(owner);
+        const xcb_atom_t wmState = InternAtom(connection, "WM_STATE");
+        xcb_get_property_reply_t *state = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, xcb_window_t(window->winId()), wmState, wmState, 0, 2),
+            nullptr);
+        const bool iconic = state && state->format == 32 && xcb_get_property_value_length(state) >= 4
+            && *static_cast<const quint32 *>(xcb_get_property_value(state)) == IconicState;
+        std::free(state);
+        if (managerRuns && !iconic)
+            window->hide();
+    });
+#else
+    Q_UNUSED(window);
 #endif
 }
 

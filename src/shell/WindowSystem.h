@@ -46,6 +46,11 @@ void SetStartupId(QWidget *window, const QByteArray &token);
 // user's action that started the program, so that it is not taken for focus stealing.
 void ActivateWithToken(QWidget *window, const QByteArray &token);
 
+// After a request to minimise: where a window manager runs that does not minimise
+// (weston), the window is hidden a moment later instead, so that Hide and the close
+// button do what they say; it comes back as a hidden window does.
+void HideUnlessMinimised(QWidget *window);
+
 // Ends the launcher's startup notification for a start that shows no window (--quit).
 void EndStartupNotification(const QByteArray &token);
 
