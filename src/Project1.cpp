@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -82,10 +83,15 @@ int main(int argc, char **argv)
     WindowSystem::PreferX11OnWayland(argc, argv);
     const StartRequest request = RequestOf(argc, argv);
     const QByteArray activationToken = ActivationToken();
-    // The WM_CLASS instance window manager rules match, whatever the file is called.
-    if (!qEnvironmentVariableIsSet("RESOURCE_NAME"))
-        qputenv("RESOURCE_NAME", "keminta");
-    KemintaApplication app(argc, argv);
+    // The WM_CLASS instance window manager rules match, whatever the file is called: an
+    // argument for Qt rather than RESOURCE_NAME, which programs started from here inherit.
+    std::vector<char *> arguments(argv, argv + argc);
+    char nameOption[] = "-name";
+    char name[] = "keminta";
+    arguments.insert(arguments.begin() + 1, {nameOption, name});
+    arguments.push_back(nullptr);
+    int argumentCount = argc + 2;
+    KemintaApplication app(argumentCount, arguments.data());
     // The settings window spends most of its life hidden; only Exit ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
