@@ -158,7 +158,9 @@ QString TForm1::IniReadPath() const
 }
 
 TForm1::TForm1(CardControl &card, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+    // Minimising allowed (Hide), so that window managers that honour the Motif hints
+    // (Mutter) let it happen; no maximise.
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint),
       m_cardControl(card)
 {
     setObjectName(QStringLiteral("Form1"));
@@ -326,6 +328,13 @@ void TForm1::BuildMenusAndTray()
     N2->setObjectName(QStringLiteral("N2"));
     connect(English1, &QAction::triggered, this, &TForm1::LangEn);
     connect(N2, &QAction::triggered, this, &TForm1::LangRu);
+
+    // Without a tray there is no menu with Exit: the same Exit, in the free end of the
+    // tab row, where it is on every page (beside Hide there is no room on the settings
+    // page). Over the tab row rather than its corner widget, which would squeeze the tabs.
+    ExitButton = Place(new PDJButton(QString(), this), "ExitButton", 301, 1, 46, 20);
+    connect(ExitButton, &QPushButton::clicked, this, &TForm1::FileExitItem1Click);
+    ExitButton->setVisible(!TrayHost::Instance().IconCanShow());
 
     // The tray icon itself waits for a tray (AddTrayIcon).
     connect(&TrayHost::Instance(), &TrayHost::Changed, this, &TForm1::TrayHostChanged);
@@ -781,6 +790,7 @@ void TForm1::HideToTray()
         showMinimized();
         m_minimising = false;
     }
+    WindowSystem::HideUnlessMinimised(this);
     ReleaseHiddenWindowMemory(this);
 }
 
@@ -805,6 +815,7 @@ void TForm1::TrayHostChanged()
         showMinimized();
         m_minimising = false;
     }
+    ExitButton->setVisible(!TrayHost::Instance().IconCanShow());
     UpdateTaskbarEntry();
 }
 

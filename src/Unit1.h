@@ -198,6 +198,7 @@ private:
     QAction *English1 = nullptr;
     QAction *N2 = nullptr;
     QSystemTrayIcon *TrayIcon = nullptr;
+    PDJButton *ExitButton = nullptr;   // the tray menu's Exit, while there is no tray
 
     void ApplyLanguage(bool russian);
     void SetTexts(const LanguageTexts &texts);

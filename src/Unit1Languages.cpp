@@ -319,6 +319,7 @@ void TForm1::SetTrayTexts(const LanguageTexts &texts)
     SnoozeItem60->setText(texts.Snooze60);
     ResumeItem->setText(texts.Resume);
     N1->setText(texts.Exit);
+    ExitButton->setText(texts.Exit);
 }
 
 void TForm1::ApplyDesignTexts()

@@ -219,19 +219,52 @@ class XLib:
         atom = self.x.XInternAtom(self.display, name.encode(), 0)
         return self.x.XGetSelectionOwner(self.display, atom)
 
+    def server_time(self):
+        """The X server's time now: the time a launcher would put in a startup id."""
+        x = self.x
+        x.XCreateSimpleWindow.restype = ctypes.c_ulong
+        x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 4 + [
+            ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+        x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        x.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong,
+                                      ctypes.c_int, ctypes.c_int, ctypes.c_char_p, ctypes.c_int]
+        x.XWindowEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long, ctypes.c_void_p]
+        x.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        window = x.XCreateSimpleWindow(self.display, x.XDefaultRootWindow(self.display), 0, 0, 1, 1, 0, 0, 0)
+        property_change_mask = 1 << 22
+        x.XSelectInput(self.display, window, property_change_mask)
+        atom = x.XInternAtom(self.display, b"KEMINTA_TEST_TIME", 0)
+        x.XChangeProperty(self.display, window, atom, 31, 8, 0, b"x", 1)   # 31: STRING
+        event = (ctypes.c_ulong * 24)()
+        x.XWindowEvent(self.display, window, property_change_mask, event)
+        x.XDestroyWindow(self.display, window)
+        return event[6]   # XPropertyEvent's time
+
     def screen_saver_state(self):
         """0 off, 1 on (the screen is blanked), 3 disabled."""
         self.xss.XScreenSaverQueryInfo(self.display, self.x.XDefaultRootWindow(self.display), self.info)
         return self.info.contents.state
 
 
+# The window managers the desktop tests run under: the command, and what it needs
+# besides the X server and the session bus.
+WINDOW_MANAGERS = {
+    "openbox": ["openbox", "--sm-disable"],
+    "kwin": ["kwin_x11", "--replace"],
+    # Stock GNOME: no tray extension. It needs a system bus to look for logind on.
+    "gnome": ["gnome-shell", "--x11", "--replace"],
+}
+
+
 class Desktop:
-    """Xvfb + openbox (+ trayer) (+ a private session bus) in a temporary folder."""
+    """Xvfb + a window manager (openbox unless named) (+ trayer) (+ a private session
+    bus) in a temporary folder."""
 
     def __init__(self, tray=True, screen="1024x768x24", window_manager=True):
         self.want_tray = tray
         self.screen = screen
-        self.want_window_manager = window_manager
+        self.want_window_manager = bool(window_manager)
+        self.window_manager = window_manager if isinstance(window_manager, str) else "openbox"
         self.root = tempfile.mkdtemp(prefix="keminta-e2e-")
         self.processes = {}
         self.logs = []
@@ -257,11 +290,23 @@ class Desktop:
         return self
 
     def start_window_manager(self, *options):
-        """Starts openbox (with --replace: in place of the running one)."""
-        self._start("openbox", ["openbox", "--sm-disable"] + list(options))
+        """Starts the window manager (openbox with --replace: in place of the running one)."""
+        name = self.window_manager
+        if name == "gnome" and "system-bus" not in self.processes:
+            self.env["DBUS_SYSTEM_BUS_ADDRESS"] = self._bus("system-bus", "system-bus")
+        self._start(name, WINDOW_MANAGERS[name] + list(options))
         if not wait_for(lambda: b"_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.tool(
-                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False).encode()):
-            raise RuntimeError("openbox did not come up")
+                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False).encode(), 30):
+            raise RuntimeError(name + " did not come up")
+        if name == "kwin":
+            # Two desktops, as a user's KDE Plasma has at least.
+            self.tool(["wmctrl", "-n", "2"])
+            wait_for(lambda: "= 2" in self.tool(["xprop", "-root", "_NET_NUMBER_OF_DESKTOPS"], check=False))
+        if name == "gnome":
+            # The shell starts in its overview; a user's first key leaves it.
+            time.sleep(3)
+            self.key("Escape")
+            time.sleep(1)
 
     def _start_x(self):
         read_end, write_end = os.pipe()
@@ -297,16 +342,19 @@ class Desktop:
         self.xlib = XLib(self.display)
 
     def _start_bus(self):
-        log = self._log("dbus")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = self._bus("dbus", "bus")
+
+    def _bus(self, key, socket_name):
+        log = self._log(key)
         process = subprocess.Popen(
             ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1",
-             "--address=unix:path=" + self.path("runtime", "bus")],
+             "--address=unix:path=" + self.path("runtime", socket_name)],
             stdout=subprocess.PIPE, stderr=log, env=self.env)
-        self.processes["dbus"] = process
+        self.processes[key] = process
         address = process.stdout.readline().decode().strip()
         if not address:
             raise RuntimeError("dbus-daemon did not start")
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        return address
 
     def start_tray(self):
         self._start("trayer", ["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
@@ -548,8 +596,10 @@ class Keminta:
         return None
 
     def settings_visible(self):
+        """Shown: mapped and not minimised (Mutter keeps minimised windows mapped)."""
         w = self.settings_window()
-        return bool(w) and self.desktop.viewable(w.id)
+        return (bool(w) and self.desktop.viewable(w.id)
+                and "_NET_WM_STATE_HIDDEN" not in self.desktop.net_wm_state(w.id))
 
     def card(self):
         """The card: the program's utility window (a frameless tool window)."""

@@ -183,7 +183,9 @@ void CardWindowTest::windowSetup()
     TForm2 &card = *windows.card;
 
     const Qt::WindowFlags flags = card.windowFlags();
-    QCOMPARE(card.windowType(), Qt::Tool);
+    // Not transient for the program (a tool window would be): see the KWin e2e test.
+    QCOMPARE(card.windowType(), Qt::Window);
+    QCOMPARE(card.minimumSize(), card.maximumSize());
     QVERIFY(flags.testFlag(Qt::FramelessWindowHint));
     QVERIFY(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
     QVERIFY(!flags.testFlag(Qt::WindowStaysOnTopHint));

@@ -80,8 +80,10 @@ void TestSettingsWindow::windowFrame()
     const Qt::WindowFlags flags = form.windowFlags();
     QVERIFY(flags & Qt::CustomizeWindowHint);
     QVERIFY(flags & Qt::WindowTitleHint);
-    QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
-                       | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint)));
+    // Minimising is Hide; window managers that honour the Motif hints refuse it otherwise.
+    // (Qt adds the system menu hint to any button hint.)
+    QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+    QVERIFY(!(flags & (Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)));
     QCOMPARE(form.font().pixelSize(), 11);
     QCOMPARE(Ui(form).PageControl1()->currentWidget(), Ui(form).TabSheet3());   // the info page
     QCOMPARE(form.ClearPrompt(), QStringLiteral("Очистить список слов?"));
