@@ -238,7 +238,9 @@ void Trainer::Form1Hide()
 
 void Trainer::Hide()
 {
-    Form1Hide();
+    // The first tick's Hide: a save that fails is shown once and stops nothing else (the
+    // list loads, the card cycles, the window is hidden all the same).
+    m_form1->HideWhateverTheSave();
 }
 
 void Trainer::RaiseTopmost()

@@ -14,6 +14,7 @@
 #include "ScreenSaver.h"
 #include "SettingsKeys.h"
 #include "SizedFilesIcon.h"
+#include "SystemReason.h"
 #include "TrayHost.h"
 #include "WindowSystem.h"
 #include "WordListFile.h"
@@ -43,9 +44,6 @@
 namespace {
 std::optional<FilesLocation> g_filesOverride;
 
-const QString WordFileName = QStringLiteral("kwords.rtf");
-const QString IniFileName = QStringLiteral("kmnt.ini");
-const QString BackupSuffix = QStringLiteral(".bak");
 constexpr QSize DesignClientSize(349, 319);
 constexpr QRect EditorDesignPlace(0, 8, 258, 280);
 
@@ -138,22 +136,22 @@ QString TForm1::FilesDir()
 
 QString TForm1::WordFilePath() const
 {
-    return FilesDir() + WordFileName;
+    return m_store->WordFilePath();
 }
 
 QString TForm1::IniFilePath() const
 {
-    return FilesDir() + IniFileName;
+    return m_store->IniFilePath();
 }
 
 QString TForm1::WordFileReadPath() const
 {
-    return Files().ReadPath(WordFileName);
+    return m_store->WordFileReadPath();
 }
 
 QString TForm1::IniReadPath() const
 {
-    return Files().ReadPath(IniFileName);
+    return m_store->IniReadPath();
 }
 
 TForm1::TForm1(CardControl &card, QWidget *parent)
@@ -192,11 +190,11 @@ TForm1::TForm1(CardControl &card, QWidget *parent)
     BuildInfoPage();
     BuildMenusAndTray();
     ApplyDesignTexts();
+    SetReasonLanguage(IsRussian());
 
     // FormCreate, in its order.
     ChildrenShown = false;
     AddTrayIcon();
-    m_wordsPending = true;
     PageControl1->setCurrentWidget(TabSheet3);
     // The open dialog needs no preparing: Button2Click hands it the folder and filter.
     ComboBox1->setCurrentIndex(1);
@@ -281,6 +279,7 @@ void TForm1::BuildEditorPage()
     RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_words = std::make_unique<WordList>(*RichEdit1->document());
+    m_store = new WordFileStore(Files(), *m_words, this);
     page->installEventFilter(this);   // keeps the editor anchored to all four edges
 
     PDJButton3 = Place(new PDJButton(QString(), page), "PDJButton3", 263, 8, 76, 25);
@@ -356,23 +355,31 @@ CycleSettings TForm1::CycleValues() const
 
 void TForm1::saveIni()
 {
-    const QString path = IniFilePath();
-    const QString startingContent = IniReadPath();
-    if (startingContent != path) {
-        // The first save of a read-only portable copy: what its file holds beyond our
-        // keys goes along into the configuration folder.
-        const IniFile seed(startingContent);
-        if (!seed.ReadFailed()
-            && !WriteFileAtomically(path, seed.ToBytes(), nullptr))
-            throw AppError(QStringLiteral("Unable to write to ")
-                           + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
-    }
-    IniFile ini(path);
-    for (const SettingKeyInfo &info : SettingKeys()) {
-        const std::optional<qint32> own = StoredValue(info.id);
-        WriteSetting(ini, info.id, own ? *own : m_cardControl.CardSetting(info.id));
-    }
-    ini.Save();
+    m_store->SaveSettings([this](IniFile &ini) {
+        for (const SettingKeyInfo &info : SettingKeys()) {
+            const std::optional<qint32> own = StoredValue(info.id);
+            WriteSetting(ini, info.id, own ? *own : m_cardControl.CardSetting(info.id));
+        }
+    });
+}
+
+WordFileStore::Outcome TForm1::SaveFiles()
+{
+    return m_store->SaveAll([this](IniFile &ini) {
+        for (const SettingKeyInfo &info : SettingKeys()) {
+            const std::optional<qint32> own = StoredValue(info.id);
+            WriteSetting(ini, info.id, own ? *own : m_cardControl.CardSetting(info.id));
+        }
+    });
+}
+
+void TForm1::SaveFilesOrThrow()
+{
+    const WordFileStore::Outcome outcome = SaveFiles();
+    if (outcome.notice)
+        Dialogs::Inform(this, *outcome.notice);
+    if (outcome.failure)
+        throw AppError(*outcome.failure);
 }
 
 namespace {
@@ -489,70 +496,17 @@ bool TForm1::ApplyStoredValue(SettingKey key, qint32 value)
 
 void TForm1::FirstLoad()
 {
-    m_wordsPending = false;
-    const QString path = WordFileReadPath();
-    if (!QFileInfo::exists(path)) {
-        m_wordFileSeen = WordFileStamp::Absent();   // nothing stored that a save could overwrite
-        return;
-    }
-    m_words->Clear();
-    try {
-        LoadWordFile(path);
-    } catch (const AppError &error) {
-        throw AppError(WithKeptAsideNote(error.Message(), QStringLiteral("The file")));
-    }
-}
-
-QString TForm1::WithKeptAsideNote(QString message, const QString &whatIsKept)
-{
-    if (!message.endsWith(QLatin1Char('.')))
-        message += QLatin1Char('.');
-    return message + QStringLiteral(" %1 will be kept as %2 before the next save.")
-                         .arg(whatIsKept, WordFileName + BackupSuffix);
-}
-
-// Into the emptied editor; remembers what kwords.rtf held when that is the file read.
-void TForm1::LoadWordFile(const QString &path)
-{
-    const bool isWordFile =
-        QFileInfo(path).canonicalFilePath() == QFileInfo(WordFileReadPath()).canonicalFilePath();
-    WordFileStamp::Builder stamp;
-    m_words->SetText(ReadWordFileText(path, [&](QByteArrayView bytes) {
-        if (isWordFile)
-            stamp.Add(bytes);
-    }));
-    if (isWordFile)
-        m_wordFileSeen = stamp.Stamp();
+    m_store->FirstLoad();
 }
 
 QString TForm1::KeptAsideNotice(const QString &backupPath)
 {
-    return QStringLiteral("The word list file was changed by another program. "
-                          "That version was kept as \"%1\".")
-        .arg(QDir::toNativeSeparators(backupPath));
+    return WordFileStore::KeptAsideNotice(backupPath);
 }
 
 std::optional<QString> TForm1::WriteWordList()
 {
-    const QString path = WordFilePath();
-    // After a failed first load the user was told already that the file is kept aside.
-    const bool toldBefore = !m_wordFileSeen;
-    std::optional<QString> backup;
-    const QFileInfo onDisk(path);
-    // A folder in the file's place cannot be replaced either: the write below says so.
-    if (onDisk.exists() && !onDisk.isDir()) {
-        const QByteArray current = ReadFileBytes(path);
-        if (!m_wordFileSeen || *m_wordFileSeen != WordFileStamp::Of(current)) {
-            backup = path + BackupSuffix;
-            WriteFileBytes(*backup, current);
-        }
-    }
-    const QByteArray bytes = WriteRtfParagraphs(m_words->Lines());
-    WriteFileBytes(path, bytes);
-    m_wordFileSeen = WordFileStamp::Of(bytes);
-    if (!backup || toldBefore)
-        return std::nullopt;
-    return KeptAsideNotice(*backup);
+    return m_store->SaveWords();
 }
 
 void TForm1::SaveWordList()
@@ -564,7 +518,7 @@ void TForm1::SaveWordList()
 void TForm1::Button1Click()
 {
     // Before the first load the editor does not hold the stored list yet.
-    if (m_wordsPending)
+    if (WordsPending())
         throw AppError(QStringLiteral("The word list has not been loaded yet; nothing was saved"));
     SaveWordList();
 }
@@ -576,18 +530,7 @@ void TForm1::Button2Click()
     if (!file)
         return;
     m_lastOpenFile = *file;
-    m_words->Clear();
-    try {
-        LoadWordFile(*file);
-    } catch (const AppError &error) {
-        // The emptied editor is no longer the stored list: a save must not put it in the
-        // stored list's place before a copy of that list is kept.
-        if (!QFileInfo::exists(WordFilePath()) || !m_wordFileSeen)
-            throw;
-        m_wordFileSeen.reset();
-        throw AppError(WithKeptAsideNote(error.Message(), QStringLiteral("The word list ")
-                                                              + WordFileName));
-    }
+    m_store->Open(*file);
 }
 
 void TForm1::Button3Click()
@@ -726,10 +669,16 @@ void TForm1::TrayActivated(int reason)
 
 void TForm1::HideItemClick()
 {
-    saveIni();
-    if (!m_wordsPending)
-        SaveWordList();
+    SaveFilesOrThrow();
     HideToTray();
+}
+
+void TForm1::HideWhateverTheSave()
+{
+    const std::optional<QString> failure = FailureOf([this] { SaveFilesOrThrow(); });
+    HideToTray();
+    if (failure)
+        ShowErrorBox(*failure);
 }
 
 void TForm1::HideToTray()
@@ -805,10 +754,8 @@ void TForm1::FileExitItem1Click()
 
 void TForm1::FormClose()
 {
-    saveIni();
     // Words typed since the last Hide would be lost otherwise.
-    if (!m_wordsPending)
-        SaveWordList();
+    SaveFilesOrThrow();
     ScreenSaver::Instance().SetActive(true);
     RemoveTrayIcon();
 }

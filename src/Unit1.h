@@ -5,7 +5,7 @@
 #include "FontSpec.h"
 #include "PresenceMonitor.h"
 #include "ProgramDir.h"
-#include "WordFileStamp.h"
+#include "WordFileStore.h"
 #include "WordList.h"
 
 #include <QString>
@@ -66,9 +66,11 @@ public:
     bool ApplyStoredValue(SettingKey key, qint32 value);
 
     WordList &Words() { return *m_words; }
-    bool WordsPending() const { return m_wordsPending; }
+    // The two files and when they are written.
+    WordFileStore &Store() { return *m_store; }
+    bool WordsPending() const { return !m_store->Loaded(); }
     // The first load read the file, or there was none: saving cannot lose stored words.
-    bool WordsLoadedOk() const { return m_wordFileSeen.has_value(); }
+    bool WordsLoadedOk() const { return m_store->Loaded() && m_store->StoredListRead(); }
     QString WordFilePath() const;   // ProgramDir + "kwords.rtf", where it is written
     QString IniFilePath() const;    // ProgramDir + "kmnt.ini", where it is written
     // What to read: the same files, or those beside a read-only program while the
@@ -81,10 +83,12 @@ public:
     void saveIni();
     void FirstLoad();
     void SaveWordList();      // Button1Click; tells the user when a changed file was kept aside
-    // Saves the list; when another program had changed the file since it was last read
-    // or written, that version is first kept as "<file>.bak" (no save without it).
-    // Returns the message for the user about such a copy, if there is one to give.
+    // Saves the list when the editor holds changes the file does not (WordFileStore).
+    // Returns the message for the user about another program's version kept aside.
     std::optional<QString> WriteWordList();
+    // The one save sequence (Hide, Exit, the session end, the signals): the settings and
+    // the list, each whatever became of the other.
+    WordFileStore::Outcome SaveFiles();
     static QString KeptAsideNotice(const QString &backupPath);
     void Button1Click();
     void Button2Click();      // open
@@ -100,6 +104,8 @@ public:
     void AddTrayIcon();
     void RemoveTrayIcon();
     void HideItemClick();
+    // Hide for the card's first tick: hidden also when a save fails, which is shown.
+    void HideWhateverTheSave();
     void RestoreItemClick();
     void FileExitItem1Click();
     void FormClose();
@@ -207,9 +213,8 @@ private:
     void BuildMorePage();
     void BuildInfoPage();
     void BuildMenusAndTray();
-    void LoadWordFile(const QString &path);
-    // The error of a failed load, telling that the stored list will be kept aside.
-    static QString WithKeptAsideNote(QString message, const QString &whatIsKept);
+    // SaveFiles, telling of a version kept aside; throws what failed.
+    void SaveFilesOrThrow();
     void TrayActivated(int reason);
     void MakeTrayIcon();
     void HideToTray();
@@ -219,11 +224,7 @@ private:
     CardControl &m_cardControl;
     Language m_language = Language::Russian;   // the design's texts are Russian
     std::unique_ptr<WordList> m_words;   // over RichEdit1's document
-    bool m_wordsPending = true;
-    // What kwords.rtf held when last read or written; none before the first load and
-    // after a first load or an Open that failed (the editor then does not hold the
-    // stored words, which the next save keeps aside).
-    std::optional<WordFileStamp> m_wordFileSeen;
+    WordFileStore *m_store = nullptr;
     bool m_exitRequested = false;         // the close under way comes from Exit
     bool m_exitFailed = false;            // an Exit's save failed: the next Exit ends regardless
     bool m_applicationQuitting = false;   // the application's quit closes the windows

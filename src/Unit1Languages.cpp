@@ -3,6 +3,7 @@
 
 #include "InterfaceTranslator.h"
 #include "PDJButton.h"
+#include "SystemReason.h"
 #include "XPPanel.h"
 
 #include <QAction>
@@ -309,6 +310,7 @@ void TForm1::ApplyLanguage(bool russian)
     SetAccessibleNames(texts);
     m_qtTexts->Follow(russian);
     m_language = russian ? Language::Russian : Language::English;
+    SetReasonLanguage(russian);
     // Counting from now, with the interval it had, paused or not.
     m_cardControl.RestartCardTimer();
 }
