@@ -71,7 +71,9 @@ QString InInterfaceLanguage(const QString &text)
             || text == QString::fromUtf8(reason.russian))
             return Worded(reason);
     }
-    // Qt's own words for a file it will not replace because it may not write it.
+    // Qt's own words for the same reasons.
+    if (text == QLatin1String("Filename refers to a directory"))
+        return SystemReason(EISDIR);
     static const QRegularExpression notWritable(QStringLiteral("^Existing file .* is not writable$"));
     if (notWritable.match(text).hasMatch())
         return SystemReason(EACCES);

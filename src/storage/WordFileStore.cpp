@@ -194,7 +194,16 @@ std::optional<QString> WordFileStore::SaveWords()
     const QFileInfo onDisk(path);
     // A folder in the file's place cannot be replaced either: the write below says so.
     if (onDisk.exists() && !onDisk.isDir()) {
-        const QByteArray current = ReadFileBytes(path);
+        QByteArray current;
+        try {
+            current = ReadFileBytes(path);
+        } catch (const AppError &) {
+            // Unreadable, so it cannot be copied: the file itself becomes the backup.
+            Backups::MoveIn(path);
+            if (m_seen)
+                notice = KeptAsideNotice(Backups::PathOf(path));
+            return WriteEditor(path, notice);
+        }
         const bool outside = !m_seen || *m_seen != WordFileStamp::Of(current);
         if (outside || m_backupBeforeNextSave) {
             const bool empty = HoldsNoWords(current);
@@ -204,6 +213,11 @@ std::optional<QString> WordFileStore::SaveWords()
                 notice = KeptAsideNotice(Backups::PathOf(path));
         }
     }
+    return WriteEditor(path, notice);
+}
+
+std::optional<QString> WordFileStore::WriteEditor(const QString &path, const std::optional<QString> &notice)
+{
     const QByteArray bytes = WriteRtfParagraphs(m_words.Lines());
     WriteFileBytes(path, bytes);
     m_seen = WordFileStamp::Of(bytes);

@@ -105,6 +105,8 @@ private:
     // its bytes.
     WordFileStamp ReadIntoEditor(const QString &path);
     void Settle();   // the editor and the file agree from here
+    // Writes the editor's list over the word file; returns the notice.
+    std::optional<QString> WriteEditor(const QString &path, const std::optional<QString> &notice);
     void WatchedFileChanged();
     void CheckDisk();
     // What the word file holds now; none when it cannot be read.

@@ -241,14 +241,17 @@ TEST_F(IniFileTest, SaveFailureNamesTheFullPath)
     ASSERT_TRUE(QDir(m_dir.path()).mkdir("folder"));
     const QString onDirectory = PathOf("folder");
     const QString inMissingFolder = PathOf("missing/kmnt.ini");
-    for (const QString &path : {onDirectory, inMissingFolder}) {
+    // The reason follows on a line of its own.
+    const std::pair<QString, QString> cases[] = {{onDirectory, "Is a directory"},
+                                                 {inMissingFolder, "No such file or directory"}};
+    for (const auto &[path, reason] : cases) {
         IniFile ini(path);
         ini.WriteInteger("TrBars", "TrBars1", 1);
         try {
             ini.Save();
             ADD_FAILURE() << "no error for " << path.toStdString();
         } catch (const AppError &error) {
-            EXPECT_EQ(error.Message(), "Unable to write to " + QDir::toNativeSeparators(path));
+            EXPECT_EQ(error.Message(), "Unable to write to " + QDir::toNativeSeparators(path) + ".\n" + reason);
         }
     }
 }
@@ -263,7 +266,8 @@ TEST_F(IniFileTest, RelativePathIsReportedInFull)
         ini.Save();
         ADD_FAILURE() << "no error";
     } catch (const AppError &error) {
-        EXPECT_EQ(error.Message(), "Unable to write to " + QDir::toNativeSeparators(PathOf("missing/kmnt.ini")));
+        EXPECT_EQ(error.Message(), "Unable to write to " + QDir::toNativeSeparators(PathOf("missing/kmnt.ini"))
+                                       + ".\nNo such file or directory");
     }
     QDir::setCurrent(previous);
 }
