@@ -38,6 +38,7 @@
 #include <QSpinBox>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
+#include <QScopeGuard>
 #include <QTimer>
 #include <utility>
 
@@ -496,6 +497,8 @@ bool TForm1::ApplyStoredValue(SettingKey key, qint32 value)
 
 void TForm1::FirstLoad()
 {
+    // Watched from now on, whatever the load found: a list mended elsewhere comes in.
+    const auto watch = qScopeGuard([this] { m_store->Watch(); });
     m_store->FirstLoad();
 }
 

@@ -1,6 +1,7 @@
 #include "SystemReason.h"
 
-#include <QRegularExpression>
+#include <QCoreApplication>
+#include <QStringList>
 
 #include <atomic>
 #include <cerrno>
@@ -71,11 +72,19 @@ QString InInterfaceLanguage(const QString &text)
             || text == QString::fromUtf8(reason.russian))
             return Worded(reason);
     }
-    // Qt's own words for the same reasons.
-    if (text == QLatin1String("Filename refers to a directory"))
-        return SystemReason(EISDIR);
-    static const QRegularExpression notWritable(QStringLiteral("^Existing file .* is not writable$"));
-    if (notWritable.match(text).hasMatch())
-        return SystemReason(EACCES);
+    // Qt's own words for the same reasons, in English or in the language of its
+    // installed translation.
+    for (const QString &directory : {QStringLiteral("Filename refers to a directory"),
+                                     QCoreApplication::translate("QSaveFile", "Filename refers to a directory")}) {
+        if (text == directory)
+            return SystemReason(EISDIR);
+    }
+    for (const QString &pattern : {QStringLiteral("Existing file %1 is not writable"),
+                                   QCoreApplication::translate("QSaveFile", "Existing file %1 is not writable")}) {
+        const QStringList around = pattern.split(QStringLiteral("%1"));
+        if (around.size() == 2 && text.startsWith(around[0]) && text.endsWith(around[1])
+            && text.size() > around[0].size() + around[1].size())
+            return SystemReason(EACCES);
+    }
     return text;
 }

@@ -32,8 +32,8 @@ private slots:
     void init();
     void cleanup();
 
-    void failedOpenKeepsStoredListAside_data();
-    void failedOpenKeepsStoredListAside();
+    void failedOpenLeavesEditorAndList_data();
+    void failedOpenLeavesEditorAndList();
     void clearedListSavesWithoutCopy();
     void readOnlyCopyStartsFromFilesBesideIt();
     void ownFilesWinOverThoseBesideTheProgram();
@@ -131,7 +131,7 @@ namespace {
 const QByteArray StoredList = "{\\rtf1 cat#\\u1082?\\u1086?\\u1096?\\u1082?\\u1072?\\par dog#dog\\par}";
 } // namespace
 
-void TestLifecycle::failedOpenKeepsStoredListAside_data()
+void TestLifecycle::failedOpenLeavesEditorAndList_data()
 {
     QTest::addColumn<int>("saveBy");
     QTest::newRow("save button") << int(SaveBy::Button);
@@ -139,7 +139,7 @@ void TestLifecycle::failedOpenKeepsStoredListAside_data()
     QTest::newRow("exit") << int(SaveBy::Exit);
 }
 
-void TestLifecycle::failedOpenKeepsStoredListAside()
+void TestLifecycle::failedOpenLeavesEditorAndList()
 {
     QFETCH(int, saveBy);
     Write(FilePath(QStringLiteral("kwords.rtf")), StoredList);
@@ -148,30 +148,27 @@ void TestLifecycle::failedOpenKeepsStoredListAside()
     m_form->FirstLoad();
     QCOMPARE(m_form->Words().Count(), 2);
 
-    // A file that cannot be read (a folder in its place): the editor is left empty.
+    // A file that cannot be read (a folder in its place): the editor keeps the list.
     QString message;
     OpenUnreadable(message);
     if (QTest::currentTestFailed())
         return;
     const QString other = QDir::toNativeSeparators(FilePath(QStringLiteral("other.rtf")));
     QVERIFY2(message.startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(other)), qPrintable(message));
-    // Told once, here.
-    QVERIFY2(message.endsWith(QStringLiteral(
-                 ". The word list kwords.rtf will be kept as kwords.rtf.bak before the next save.")),
-             qPrintable(message));
-    QVERIFY(m_form->Words().Empty());
+    QVERIFY2(message.endsWith(QStringLiteral(". The word list in the editor was not changed.")), qPrintable(message));
+    QCOMPARE(m_form->Words().Count(), 2);
 
+    // Nothing changed, so nothing is written and nothing is kept aside.
     SaveWordsBy(*m_form, SaveBy(saveBy));
     if (QTest::currentTestFailed())
         return;
     QVERIFY(m_errors.isEmpty());
-    QCOMPARE(Read(FilePath(QStringLiteral("kwords.rtf.bak"))), StoredList);
-    QVERIFY(ReadWordFile(FilePath(QStringLiteral("kwords.rtf"))).join(QString()).isEmpty());
+    QCOMPARE(Read(FilePath(QStringLiteral("kwords.rtf"))), StoredList);
+    QVERIFY(!QFile::exists(FilePath(QStringLiteral("kwords.rtf.bak"))));
 
-    // The next save finds the file as this program left it: the copy stays as it is.
     m_form->Words().SetLines({QStringLiteral("typed#later")});
     m_form->Button1Click();
-    QCOMPARE(Read(FilePath(QStringLiteral("kwords.rtf.bak"))), StoredList);
+    QVERIFY(!QFile::exists(FilePath(QStringLiteral("kwords.rtf.bak"))));
     QCOMPARE(ReadWordFile(FilePath(QStringLiteral("kwords.rtf"))), QStringList{QStringLiteral("typed#later")});
 }
 
@@ -270,7 +267,8 @@ void TestLifecycle::windowManagerCloseWithFailingSaveStays()
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("kmnt.ini")));
     QVERIFY(!m_form->close());
     QVERIFY(m_form->isVisible());
-    QCOMPARE(m_errors, QStringList{QStringLiteral("Unable to write to ") + m_form->IniFilePath() + '.'});
+    QCOMPARE(m_errors, QStringList{QStringLiteral("Unable to write to ") + m_form->IniFilePath()
+                                   + QString::fromUtf8(".\nЭто каталог.")});
 }
 
 void TestLifecycle::applicationQuitCloses()
@@ -303,7 +301,8 @@ void TestLifecycle::failedExitStaysReachableAndSecondExitEnds()
     QVERIFY(!m_form->isVisible());
     QVERIFY(QFile::remove(FilePath(QStringLiteral("kmnt.ini"))));
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("kmnt.ini")));
-    const QString error = QStringLiteral("Unable to write to ") + m_form->IniFilePath() + '.';
+    const QString error =
+        QStringLiteral("Unable to write to ") + m_form->IniFilePath() + QString::fromUtf8(".\nЭто каталог.");
 
     Ui(*m_form).N1()->trigger();
     QCOMPARE(m_errors, QStringList{error});
