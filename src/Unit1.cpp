@@ -40,12 +40,17 @@
 #include <QTabWidget>
 #include <QScopeGuard>
 #include <QTimer>
+#include <algorithm>
 #include <utility>
 
 namespace {
 std::optional<FilesLocation> g_filesOverride;
 
 constexpr QSize DesignClientSize(349, 319);
+// The font sizes a card can draw: its largest height (700 pixels) holds one line of 400
+// points at 96 pixels per inch. A negative size is a height in pixels.
+constexpr qint32 MaxPointSize = 400;
+constexpr qint32 MaxPixelHeight = 533;
 constexpr QRect EditorDesignPlace(0, 8, 258, 280);
 
 template <class Widget>
@@ -421,7 +426,8 @@ bool ApplyFontValue(FontSpec &font, const FontKeys &keys, SettingKey key, qint32
     if (key == keys.color)
         font.Color = quint32(value);
     else if (key == keys.size)
-        font.PointSize = value;
+        // A hand-edited size beyond what a card can hold draws nothing but empty boxes.
+        font.PointSize = std::clamp(value, -MaxPixelHeight, MaxPointSize);
     else if (key == keys.charSet)
         font.CharSet = quint8(value & 0xFF);
     else

@@ -435,7 +435,7 @@ protected:
     }
 };
 
-TEST_F(AsUser, ReadOnlySettingsFileMakesTheFolderARead_onlyCopy)
+TEST_F(AsUser, ReadOnlySettingsFileMakesTheFolderAReadOnlyCopy)
 {
     const QString program = PathOf("program");
     const QString config = PathOf("config");
