@@ -1,10 +1,13 @@
-"""Where the real program keeps its files and what it does not lose: a failed Open
-followed by Exit keeps the stored list aside, a read-only portable copy starts from the
-files beside it and saves to the configuration folder, and a program folder that turns
-read-only while the program runs gives an error, not files in another folder."""
+"""Where the real program keeps its files and what it does not lose: failed Opens followed
+by Hide and Exit leave the stored list where it is, a read-only portable copy (or a
+read-only settings file beside it) starts from the files beside it and saves to the
+configuration folder, a settings file that cannot be written at the first tick stops
+nothing else, and a program folder that turns read-only while the program runs gives an
+error, not files in another folder."""
 
 import os
 import shutil
+import signal
 import unittest
 
 import kemintarig as rig
@@ -35,24 +38,65 @@ class FilesFolderTest(rig.DesktopTestCase):
         self.desktop.key("Return")
         self.assertTrue(rig.wait_for(lambda: not app.error_box(), 3), "the box did not close")
 
-    def test_failed_open_then_exit_keeps_the_list_as_bak(self):
-        folder = self.desktop.new_app_folder({"kwords.rtf": WORDS_RTF, "unreadable.txt": "a#b\n"})
+    def test_two_failed_opens_then_hide_and_exit_keep_the_list(self):
+        folder = self.desktop.new_app_folder({"kwords.rtf": WORDS_RTF, "unreadable.txt": "a#b\n",
+                                              "damaged.apkg": b"PK\x03\x04 a damaged deck"})
         os.chmod(os.path.join(folder, "unreadable.txt"), 0)
         app = self.launch_wrapped(folder, lifecyclerig.without_file_permission_override())
         self.wait_first_tick(app)
         self.assertTrue(rig.wait_idle(app.pid))
-        self.assertTrue(app.restore_by_double_click())
 
-        app.open_through_settings(os.path.join(folder, "unreadable.txt"))
-        box = rig.wait_for(app.error_box, 5)
-        self.assertTrue(box, "opening an unreadable file gave no error:\n" + app.output())
-        self.dismiss(app, box)
+        for name in ("unreadable.txt", "damaged.apkg"):
+            with self.subTest(opened=name):
+                self.assertTrue(app.restore_by_double_click())
+                app.open_through_settings(os.path.join(folder, name))
+                box = rig.wait_for(app.error_box, 5)
+                self.assertTrue(box, "opening %s gave no error:\n%s" % (name, app.output()))
+                self.dismiss(app, box)
+                lifecyclerig.hide_by_minimising(app)
+                self.assertTrue(rig.wait_for(lambda: not app.settings_visible(), 5), "Hide did not hide")
+                self.assertIsNone(app.error_box())
+                self.assertEqual(app.read("kwords.rtf"), WORDS_RTF)
 
         app.exit_through_tray_menu()
         self.assertEqual(app.wait(5), 0, app.output())
-        self.assertTrue(os.path.exists(app.file("kwords.rtf.bak")), "the stored list was overwritten unkept")
-        self.assertEqual(app.read("kwords.rtf.bak"), WORDS_RTF)
-        self.assertNotIn(b"cat#", app.read("kwords.rtf"))
+        self.assertEqual(app.read("kwords.rtf"), WORDS_RTF, "the list did not survive")
+        self.assertFalse(os.path.exists(app.file("kwords.rtf.bak")), "nothing changed, yet a backup was made")
+
+    def test_settings_file_that_cannot_be_written_at_the_first_tick_stops_nothing_else(self):
+        folder = self.desktop.new_app_folder({"kwords.rtf": WORDS_RTF})
+        os.mkdir(os.path.join(folder, "kmnt.ini"))   # a folder in its place: no save can replace it
+        app = self.launch_wrapped(folder, lifecyclerig.without_file_permission_override())
+        box = rig.wait_for(app.error_box, 10)
+        self.assertTrue(box, "the failed save at the first tick was not shown:\n" + app.output())
+        self.dismiss(app, box)
+        self.assertFalse(app.settings_visible(), "the first tick's Hide did not hide the window")
+        self.assertTrue(lifecyclerig.card_changes(app), "the card stopped")
+        self.assertIsNone(app.error_box(), "the error came again")
+
+        # The editor holds the list: an edit saves it with the stored words.
+        self.assertTrue(app.restore_by_double_click())
+        lifecyclerig.type_into_editor(app, "typed#")
+        app.settle()
+        app.process.send_signal(signal.SIGTERM)
+        self.assertEqual(app.wait(10), 0, app.output())
+        words = app.read("kwords.rtf")
+        self.assertIn(b"typed#", words)
+        self.assertIn(b"cat#", words)
+        self.assertIn(b"dog#dog", words)
+        self.assertIn("Unable to write to " + app.file("kmnt.ini") + ".\nЭто каталог", app.take_stderr())
+
+    def test_read_only_settings_file_is_read_beside_the_program_and_saved_in_the_configuration_folder(self):
+        folder = self.desktop.new_app_folder({"kwords.rtf": WORDS_RTF, "kmnt.ini": PORTABLE_INI})
+        os.chmod(os.path.join(folder, "kmnt.ini"), 0o444)
+        app = self.launch_wrapped(folder, lifecyclerig.without_file_permission_override())
+        self.assertEqual(app.card().width, 300, "the settings beside the program were not read")
+        self.assertTrue(rig.wait_for(lambda: os.path.exists(os.path.join(self.config, "kmnt.ini"))
+                                     and not app.settings_visible(), 10), app.output())
+        self.assertIsNone(app.error_box())
+        self.assertTrue(lifecyclerig.card_changes(app), "the card stopped")
+        self.assertEqual(rig.ini_values(os.path.join(self.config, "kmnt.ini"))[("mine", "kept")], "1")
+        self.assertEqual(app.read("kmnt.ini"), PORTABLE_INI)
 
     def test_read_only_copy_starts_from_the_files_beside_it(self):
         folder = self.desktop.new_app_folder({"kwords.rtf": WORDS_RTF, "kmnt.ini": PORTABLE_INI})
