@@ -19,6 +19,11 @@ OUTSIDE_AGAIN = b"{\\rtf1\\ansi sea#sea\\par sky#sky\\par}"
 class OutsideChangesTest(rig.DesktopTestCase):
 
     def start(self):
+        # One copy per user: a copy still running from the case before would take the start.
+        for earlier in self.apps:
+            if earlier.running():
+                earlier.kill()
+                earlier.wait(5)
         app = self.launch({"kwords.rtf": STORED})
         self.wait_first_tick(app)
         self.assertTrue(rig.wait_idle(app.pid))
