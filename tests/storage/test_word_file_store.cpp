@@ -418,25 +418,42 @@ TEST_F(WordFileStoreTest, SaveErrorsGiveTheReasonInTheInterfaceLanguage)
 
 // ---- As an ordinary user: permission bits count ----
 
-bool Unprivileged()
-{
-    return ::geteuid() != 0;
-}
-
-// Run by UnprivilegedCases.RunAsAnOrdinaryUser under setpriv when the tests run as root.
+// Where permission bits count, a test runs as an ordinary user: here when the tests run
+// as one, else in a copy of this program started as "nobody" through setpriv.
 class AsUser : public WordFileStoreTest
 {
 protected:
     void SetUp() override
     {
-        if (!Unprivileged())
-            GTEST_SKIP() << "needs an ordinary user: run through UnprivilegedCases";
-        WordFileStoreTest::SetUp();
+        if (::geteuid() != 0) {
+            WordFileStoreTest::SetUp();
+            return;
+        }
+        const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info();
+        const QString filter = QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name());
+        QProcess run;
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
+                              QFileInfo("/proc/self/exe").symLinkTarget(), filter});
+        ASSERT_TRUE(run.waitForStarted()) << "no setpriv";
+        ASSERT_TRUE(run.waitForFinished(60000));
+        const QByteArray output = run.readAll();
+        EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test.")) << output.toStdString();
+        m_ranElsewhere = true;
     }
+
+    // The body is for the ordinary user's run only.
+    bool RanElsewhere() const { return m_ranElsewhere; }
+
+private:
+    bool m_ranElsewhere = false;
 };
 
 TEST_F(AsUser, ReadOnlySettingsFileMakesTheFolderAReadOnlyCopy)
 {
+    if (RanElsewhere())
+        return;
     const QString program = PathOf("program");
     const QString config = PathOf("config");
     ASSERT_TRUE(QDir().mkpath(program));
@@ -466,6 +483,8 @@ TEST_F(AsUser, ReadOnlySettingsFileMakesTheFolderAReadOnlyCopy)
 // the error says why the settings were not.
 TEST_F(AsUser, ReadOnlySettingsFileDoesNotKeepTheListFromBeingSaved)
 {
+    if (RanElsewhere())
+        return;
     WriteBytes("kmnt.ini", "[TrBars]\nTrBars1=2\n");
     ASSERT_EQ(::chmod(QFile::encodeName(IniPath()).constData(), 0444), 0);
     m_store->FirstLoad();
@@ -483,6 +502,8 @@ TEST_F(AsUser, ReadOnlySettingsFileDoesNotKeepTheListFromBeingSaved)
 // list of their own; then it is kept whole as the backup, mode and all.
 TEST_F(AsUser, UnreadableListIsKeptAsideOnlyWhenTheUserSaves)
 {
+    if (RanElsewhere())
+        return;
     WriteList("kwords.rtf", {"mine#1"});
     ASSERT_EQ(::chmod(QFile::encodeName(WordFile()).constData(), 0), 0);
     const QString error = ErrorOf([&] { m_store->FirstLoad(); });
@@ -500,21 +521,6 @@ TEST_F(AsUser, UnreadableListIsKeptAsideOnlyWhenTheUserSaves)
     EXPECT_EQ(QFileInfo(PathOf("kwords.rtf.bak")).permissions() & 0x7777, QFileDevice::Permissions());
     ASSERT_EQ(::chmod(QFile::encodeName(PathOf("kwords.rtf.bak")).constData(), 0600), 0);
     EXPECT_EQ(ReadWordFile(PathOf("kwords.rtf.bak")), QStringList{"mine#1"});
-}
-
-TEST(UnprivilegedCases, RunAsAnOrdinaryUser)
-{
-    if (Unprivileged())
-        GTEST_SKIP() << "the AsUser cases run directly";
-    QProcess run;
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
-                          QFileInfo("/proc/self/exe").symLinkTarget(), "--gtest_filter=AsUser.*"});
-    ASSERT_TRUE(run.waitForStarted()) << "no setpriv";
-    ASSERT_TRUE(run.waitForFinished(60000));
-    const QByteArray output = run.readAll();
-    EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 3 tests")) << output.toStdString();
 }
 
 } // namespace
