@@ -63,6 +63,20 @@ class FilesFolderTest(rig.DesktopTestCase):
         self.assertEqual(app.read("kwords.rtf"), WORDS_RTF, "the list did not survive")
         self.assertFalse(os.path.exists(app.file("kwords.rtf.bak")), "nothing changed, yet a backup was made")
 
+    def test_open_of_another_list_then_exit_keeps_the_replaced_list_as_bak(self):
+        folder = self.desktop.new_app_folder({"kwords.rtf": WORDS_RTF, "other.txt": "sun#солнце\n"})
+        app = self.launch_wrapped(folder, [])
+        self.wait_first_tick(app)
+        self.assertTrue(rig.wait_idle(app.pid))
+        self.assertTrue(app.restore_by_double_click())
+        app.open_through_settings(os.path.join(folder, "other.txt"))
+        app.settle()
+        self.assertIsNone(app.error_box(), app.output())
+        app.exit_through_tray_menu()
+        self.assertEqual(app.wait(5), 0, app.output())
+        self.assertIn(b"sun#", app.read("kwords.rtf"))
+        self.assertEqual(app.read("kwords.rtf.bak"), WORDS_RTF, "the replaced list was not kept")
+
     def test_settings_file_that_cannot_be_written_at_the_first_tick_stops_nothing_else(self):
         folder = self.desktop.new_app_folder({"kwords.rtf": WORDS_RTF})
         os.mkdir(os.path.join(folder, "kmnt.ini"))   # a folder in its place: no save can replace it
