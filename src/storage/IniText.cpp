@@ -163,6 +163,11 @@ IniText DecodeIniText(const QByteArray &file)
     } else if (const std::optional<bool> bigEndian = UnmarkedUtf16Order(file)) {
         text.encoding = *bigEndian ? IniEncoding::Utf16BeNoBom : IniEncoding::Utf16LeNoBom;
         text.body = Utf16ToBody(file.constData(), file.size() / 2, *bigEndian);
+        // Only a reading that saves back byte for byte is taken: anything else stays bytes.
+        if (EncodeIniText(text) != file) {
+            text.encoding = IniEncoding::Bytes;
+            text.body = file;
+        }
     } else {
         text.body = file;
     }
