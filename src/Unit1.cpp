@@ -1,7 +1,6 @@
 #include "Unit1.h"
 
 #include "AppError.h"
-#include "AtomicWrite.h"
 #include "Autostart.h"
 #include "Dialogs.h"
 #include "ErrorBox.h"
@@ -9,7 +8,6 @@
 #include "IniFile.h"
 #include "PDJButton.h"
 #include "ProgramDir.h"
-#include "RtfWriter.h"
 #include "ScreenFit.h"
 #include "ScreenSaver.h"
 #include "SettingsKeys.h"
@@ -17,7 +15,6 @@
 #include "SystemReason.h"
 #include "TrayHost.h"
 #include "WindowSystem.h"
-#include "WordListFile.h"
 #include "XPPanel.h"
 
 #include <QAction>
@@ -26,9 +23,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -359,24 +354,22 @@ CycleSettings TForm1::CycleValues() const
 
 // ---- Settings file ----
 
+void TForm1::FillSettings(IniFile &ini) const
+{
+    for (const SettingKeyInfo &info : SettingKeys()) {
+        const std::optional<qint32> own = StoredValue(info.id);
+        WriteSetting(ini, info.id, own ? *own : m_cardControl.CardSetting(info.id));
+    }
+}
+
 void TForm1::saveIni()
 {
-    m_store->SaveSettings([this](IniFile &ini) {
-        for (const SettingKeyInfo &info : SettingKeys()) {
-            const std::optional<qint32> own = StoredValue(info.id);
-            WriteSetting(ini, info.id, own ? *own : m_cardControl.CardSetting(info.id));
-        }
-    });
+    m_store->SaveSettings([this](IniFile &ini) { FillSettings(ini); });
 }
 
 WordFileStore::Outcome TForm1::SaveFiles()
 {
-    return m_store->SaveAll([this](IniFile &ini) {
-        for (const SettingKeyInfo &info : SettingKeys()) {
-            const std::optional<qint32> own = StoredValue(info.id);
-            WriteSetting(ini, info.id, own ? *own : m_cardControl.CardSetting(info.id));
-        }
-    });
+    return m_store->SaveAll([this](IniFile &ini) { FillSettings(ini); });
 }
 
 void TForm1::SaveFilesOrThrow()
@@ -508,19 +501,9 @@ void TForm1::FirstLoad()
     m_store->FirstLoad();
 }
 
-QString TForm1::KeptAsideNotice(const QString &backupPath)
-{
-    return WordFileStore::KeptAsideNotice(backupPath);
-}
-
-std::optional<QString> TForm1::WriteWordList()
-{
-    return m_store->SaveWords();
-}
-
 void TForm1::SaveWordList()
 {
-    if (const std::optional<QString> notice = WriteWordList())
+    if (const std::optional<QString> notice = m_store->SaveWords())
         Dialogs::Inform(this, *notice);
 }
 

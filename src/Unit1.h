@@ -25,6 +25,7 @@ class QSlider;
 class QSpinBox;
 class QSystemTrayIcon;
 class QTabWidget;
+class IniFile;
 class InterfaceTranslator;
 class PDJButton;
 class XPPanel;
@@ -82,14 +83,12 @@ public:
     // Settings file, word list file (first load, editor commands), languages, info links.
     void saveIni();
     void FirstLoad();
-    void SaveWordList();      // Button1Click; tells the user when a changed file was kept aside
-    // Saves the list when the editor holds changes the file does not (WordFileStore).
-    // Returns the message for the user about another program's version kept aside.
-    std::optional<QString> WriteWordList();
+    // Button1Click: the list, when the editor holds changes the file does not; tells the
+    // user when another program's version was kept aside.
+    void SaveWordList();
     // The one save sequence (Hide, Exit, the session end, the signals): the settings and
     // the list, each whatever became of the other.
     WordFileStore::Outcome SaveFiles();
-    static QString KeptAsideNotice(const QString &backupPath);
     void Button1Click();
     void Button2Click();      // open
     void Button3Click();      // clear
@@ -215,6 +214,8 @@ private:
     void BuildMenusAndTray();
     // SaveFiles, telling of a version kept aside; throws what failed.
     void SaveFilesOrThrow();
+    // The values the settings file holds, as the controls and the card hold them now.
+    void FillSettings(IniFile &ini) const;
     void TrayActivated(int reason);
     void MakeTrayIcon();
     void HideToTray();
