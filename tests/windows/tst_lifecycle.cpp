@@ -1,6 +1,7 @@
 // How the settings window keeps the user's files through the ways a run goes wrong or
 // ends: a failed Open, a read-only program folder, the window manager's close and
-// maximise buttons, an Exit whose save fails.
+// maximise buttons, an Exit whose save fails, a settings file that cannot be written at
+// the first tick, a list another program replaces.
 #include "AppError.h"
 #include "Dialogs.h"
 #include "ErrorBox.h"
@@ -42,6 +43,8 @@ private slots:
     void applicationQuitCloses();
     void maximiseDoesNothing();
     void failedExitStaysReachableAndSecondExitEnds();
+    void firstTickWithUnwritableSettingsStopsNothingElse();
+    void listReplacedElsewhereIsReadAndTheCardKeepsItsEntry();
 
 private:
     void Create();
@@ -317,6 +320,72 @@ void TestLifecycle::failedExitStaysReachableAndSecondExitEnds()
     QCOMPARE(m_errors, (QStringList{error, error, error}));
     QVERIFY(!m_form->isVisible());
     QVERIFY(!Ui(*m_form).TrayIcon()->isVisible());
+}
+
+void TestLifecycle::firstTickWithUnwritableSettingsStopsNothingElse()
+{
+    Write(FilePath(QStringLiteral("kwords.rtf")), StoredList);
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("kmnt.ini")));
+    Create();
+    m_form->show();
+
+    m_card->Engine().CardTick();   // the first tick: Hide, then the list
+    QCOMPARE(m_errors.size(), 1);
+    QVERIFY2(m_errors[0].startsWith(QStringLiteral("Unable to write to ") + m_form->IniFilePath() + ".\n"),
+             qPrintable(m_errors[0]));
+    QVERIFY(!m_form->isVisible());
+    QCOMPARE(m_form->Words().Count(), 2);
+    QCOMPARE(m_card->Label1->text().toLower(), QStringLiteral("cat"));
+    QVERIFY(m_card->Timer1->isActive());
+
+    // The card goes on; the error is not shown again.
+    for (const char *caption : {"cat\nкошка", "dog", "dog\ndog"}) {
+        m_card->Engine().CardTick();
+        QCOMPARE(m_card->Label1->text().toLower(), QString::fromUtf8(caption));
+    }
+    QCOMPARE(m_errors.size(), 1);
+
+    // Save works on the list that was loaded.
+    m_form->Words().SetLines({QStringLiteral("typed#1")});
+    m_form->Button1Click();
+    QCOMPARE(ReadWordFile(FilePath(QStringLiteral("kwords.rtf"))), QStringList{QStringLiteral("typed#1")});
+}
+
+void TestLifecycle::listReplacedElsewhereIsReadAndTheCardKeepsItsEntry()
+{
+    const auto rtf = [](const QStringList &lines) {
+        QByteArray bytes = "{\\rtf1 ";
+        for (const QString &line : lines)
+            bytes += line.toLatin1() + "\\par ";
+        return bytes + "}";
+    };
+    const auto replace = [&](const QStringList &lines) {
+        const QString temporary = FilePath(QStringLiteral("kwords.rtf.sync"));
+        Write(temporary, rtf(lines));
+        QVERIFY(QFile::remove(FilePath(QStringLiteral("kwords.rtf"))));
+        QVERIFY(QFile::rename(temporary, FilePath(QStringLiteral("kwords.rtf"))));
+    };
+    Write(FilePath(QStringLiteral("kwords.rtf")), rtf({"a#1", "b#2", "c#3"}));
+    Create();
+    m_form->FirstLoad();
+    m_card->Engine().SetCurrentIndex(1);   // on "b"
+
+    // Lines added before it: the card follows its entry.
+    replace({"new#0", "a#1", "b#2", "c#3"});
+    QTRY_COMPARE(m_form->Words().Line(0), QStringLiteral("new#0"));
+    QCOMPARE(m_card->Engine().CurrentIndex(), 2);
+
+    // Its entry gone: the card stays where it was.
+    replace({"x#1", "y#2", "z#3"});
+    QTRY_COMPARE(m_form->Words().Line(0), QStringLiteral("x#1"));
+    QCOMPARE(m_card->Engine().CurrentIndex(), 2);
+
+    // With the user's changes in the editor nothing is read.
+    m_form->Words().SetLines({QStringLiteral("mine#1")});
+    replace({"other#1"});
+    QTest::qWait(600);
+    QCOMPARE(m_form->Words().Lines(), QStringList{QStringLiteral("mine#1")});
+    QVERIFY(m_errors.isEmpty());
 }
 
 QTEST_MAIN(TestLifecycle)
