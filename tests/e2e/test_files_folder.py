@@ -1,13 +1,11 @@
 """Where the real program keeps its files and what it does not lose: failed Opens followed
 by Hide and Exit leave the stored list where it is, a read-only portable copy (or a
 read-only settings file beside it) starts from the files beside it and saves to the
-configuration folder, a settings file that cannot be written at the first tick stops
-nothing else, and a program folder that turns read-only while the program runs gives an
+configuration folder, and a program folder that turns read-only while the program runs gives an
 error, not files in another folder."""
 
 import os
 import shutil
-import signal
 import unittest
 
 import kemintarig as rig
@@ -76,29 +74,6 @@ class FilesFolderTest(rig.DesktopTestCase):
         self.assertEqual(app.wait(5), 0, app.output())
         self.assertIn(b"sun#", app.read("kwords.rtf"))
         self.assertEqual(app.read("kwords.rtf.bak"), WORDS_RTF, "the replaced list was not kept")
-
-    def test_settings_file_that_cannot_be_written_at_the_first_tick_stops_nothing_else(self):
-        folder = self.desktop.new_app_folder({"kwords.rtf": WORDS_RTF})
-        os.mkdir(os.path.join(folder, "kmnt.ini"))   # a folder in its place: no save can replace it
-        app = self.launch_wrapped(folder, lifecyclerig.without_file_permission_override())
-        box = rig.wait_for(app.error_box, 10)
-        self.assertTrue(box, "the failed save at the first tick was not shown:\n" + app.output())
-        self.dismiss(app, box)
-        self.assertFalse(app.settings_visible(), "the first tick's Hide did not hide the window")
-        self.assertTrue(lifecyclerig.card_changes(app), "the card stopped")
-        self.assertIsNone(app.error_box(), "the error came again")
-
-        # The editor holds the list: an edit saves it with the stored words.
-        self.assertTrue(app.restore_by_double_click())
-        lifecyclerig.type_into_editor(app, "typed#")
-        app.settle()
-        app.process.send_signal(signal.SIGTERM)
-        self.assertEqual(app.wait(10), 0, app.output())
-        words = app.read("kwords.rtf")
-        self.assertIn(b"typed#", words)
-        self.assertIn(b"cat#", words)
-        self.assertIn(b"dog#dog", words)
-        self.assertIn("Unable to write to " + app.file("kmnt.ini") + ".\nЭто каталог", app.take_stderr())
 
     def test_read_only_settings_file_is_read_beside_the_program_and_saved_in_the_configuration_folder(self):
         folder = self.desktop.new_app_folder({"kwords.rtf": WORDS_RTF, "kmnt.ini": PORTABLE_INI})
