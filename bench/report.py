@@ -171,6 +171,12 @@ def main():
             return None
         return f["cpu"] / tb.cpu, None, f"{show_time(f['cpu'])} / {show_time(tb.cpu)}"
 
+    def counter_ratio(run, key, bound, unit):
+        f = figures.get(run)
+        if not f or key not in f:
+            return None
+        return f[key] / bound, None, f"{f[key]:.1f} {unit} / {bound} {unit}"
+
     sed = "sed 's/x/y/'"
     checks = [
         ("RTF read of the 200,000-entry code-page file, first read in a fresh process / one sed pass", 1.5,
@@ -187,12 +193,20 @@ def main():
          paired_ratio("BM_EditorLoadPaired/shown:0/iterations:3/manual_time", "SetLines_ms", "setPlainText_ms", "ms")),
         ("200,000 entries: WordList::SetLines / bare setPlainText, editor shown", 1.5,
          paired_ratio("BM_EditorLoadPaired/shown:1/iterations:3/manual_time", "SetLines_ms", "setPlainText_ms", "ms")),
-        ("100,000-note package (Zstandard collection) / the same lines as UTF-8 text, both read as a word list", 2.0,
+        ("100,000-note package (Zstandard collection) / the same lines as UTF-8 text, both read as a word list", 4.0,
          paired_ratio("BM_DeckReadPaired/latest_zstd/iterations:10/manual_time", "deck_ms", "text_ms", "ms")),
-        # Inflating the legacy collection (libdeflate, in one call) alone costs 1.7 times
-        # the whole text read (docs/performance.md), so it is shown without a target.
-        ("100,000-note package (legacy deflated collection) / the same lines as UTF-8 text (no target)", None,
+        ("spaced order, 100,000 entries and 1,000,000 reviews: a pick while entries are due / a one-by-one advance", 2.0,
+         paired_ratio("BM_MemoryPickPaired/rounds:0/iterations:20/manual_time", "pick_ns", "advance_ns", "ns")),
+        ("the same, a pick in the rounds over entries already shown / a one-by-one advance", 2.0,
+         paired_ratio("BM_MemoryPickPaired/rounds:1/iterations:20/manual_time", "pick_ns", "advance_ns", "ns")),
+        ("review log of 1,000,000 reviews read with every entry's memory / the same file split at line ends and tabs", 1.5,
+         paired_ratio("BM_ReviewLogReadPaired/iterations:5/manual_time", "read_and_memory_ms", "tab_split_ms", "ms")),
+        ("heap kept for 1,000,000 reviews (reviews, entries, memories) per review / 100 bytes", 1.0,
+         counter_ratio("BM_ReviewLogMemory/iterations:1", "kept_bytes_per_review", 100, "bytes")),
+        ("100,000-note package (legacy deflated collection) / the same lines as UTF-8 text", 4.0,
          paired_ratio("BM_DeckReadPaired/legacy_deflate/iterations:10/manual_time", "deck_ms", "text_ms", "ms")),
+        ("100,000-row workbook (.xlsx) / the same rows as CSV, both read as a word list", 3.0,
+         paired_ratio("BM_SheetReadPaired/iterations:10/manual_time", "sheet_ms", "csv_ms", "ms")),
     ]
     print()
     print("| target | CPU times | ratio | limit | verdict |")

@@ -9,7 +9,7 @@ PACKAGES=(
   build-essential cmake pkg-config ninja-build
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libxkbcommon-dev
   libxcb1-dev libxcb-xfixes0-dev libxcb-sync-dev libxcb-screensaver0-dev libuchardet-dev libxxhash-dev
-  libzip-dev libzstd-dev libsqlite3-dev libdeflate-dev
+  libminizip-dev zlib1g-dev libzstd-dev libsqlite3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   # headless rig for the windows and the end-to-end tests

@@ -518,7 +518,7 @@ void TForm1::Button1Click()
 void TForm1::Button2Click()
 {
     const std::optional<QString> file =
-        Dialogs::ChooseOpenFile(this, FilesDir(), m_lastOpenFile, &m_lastOpenFilter);
+        Dialogs::ChooseOpenFile(this, FilesDir(), OpenFileFilters(), m_lastOpenFile, &m_lastOpenFilter);
     if (!file)
         return;
     m_lastOpenFile = *file;

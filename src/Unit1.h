@@ -58,6 +58,8 @@ public:
 
     enum class Language { English, Russian };   // of the interface
     bool IsRussian() const { return m_language == Language::Russian; }
+    // Open's file filters in the interface language: every word list first, every file last.
+    QStringList OpenFileFilters() const;
 
     // The settings file's values this window holds (its controls, the fonts, the
     // language): the value to store, or none for a key the card holds.

@@ -36,6 +36,8 @@ struct TForm1::LanguageTexts
     // The "more" page and the tray's snooze items.
     QString More, HideCardGroup, AwayAfter, AwayNever, WhileLocked, WhileFullScreen, AwayName;
     QString Snooze15, Snooze60, Resume;
+    // Open's file filters, in the order of kOpenFilterPatterns.
+    QStringList OpenFilterNames;
 };
 
 namespace {
@@ -105,6 +107,9 @@ const LanguageTexts &Russian()
         QStringLiteral("Пауза на 15 минут"),
         QStringLiteral("Пауза на час"),
         QStringLiteral("Продолжить"),
+        {QStringLiteral("Все списки слов"), QStringLiteral("Документы RTF"), QStringLiteral("Текстовые файлы"),
+         QStringLiteral("Колоды карточек"), QStringLiteral("Таблицы"), QStringLiteral("Документы"),
+         QStringLiteral("Все файлы")},
     };
     return texts;
 }
@@ -173,6 +178,9 @@ const LanguageTexts &English()
         QStringLiteral("Pause for 15 minutes"),
         QStringLiteral("Pause for an hour"),
         QStringLiteral("Resume"),
+        {QStringLiteral("All word lists"), QStringLiteral("Rich Text Format"), QStringLiteral("Text files"),
+         QStringLiteral("Flash-card decks"), QStringLiteral("Spreadsheets"), QStringLiteral("Documents"),
+         QStringLiteral("All files")},
     };
     return texts;
 }
@@ -197,6 +205,33 @@ void RefillList(QComboBox *list, const QStringList &items, int index)
     list->setCurrentIndex(index);   // -1 stays without a selection
 }
 } // namespace
+
+// The names each of Open's filters takes; the first holds every kind that is read.
+const char *const kOpenFilterPatterns[] = {
+    nullptr,
+    "*.rtf",
+    "*.txt",
+    "*.apkg *.colpkg",
+    "*.csv *.tsv *.xlsx *.ods",
+    "*.docx *.odt",
+    "*",
+};
+
+QStringList TForm1::OpenFileFilters() const
+{
+    const QStringList &names = (IsRussian() ? Russian() : English()).OpenFilterNames;
+    QStringList every;
+    for (const char *patterns : kOpenFilterPatterns) {
+        if (patterns && QLatin1String(patterns) != QLatin1String("*"))
+            every.append(QString::fromLatin1(patterns));
+    }
+    QStringList filters;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString patterns = kOpenFilterPatterns[i] ? QString::fromLatin1(kOpenFilterPatterns[i]) : every.join(u' ');
+        filters.append(names[i] + QStringLiteral(" (") + patterns + QLatin1Char(')'));
+    }
+    return filters;
+}
 
 void TForm1::SetTexts(const LanguageTexts &texts)
 {

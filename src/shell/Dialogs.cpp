@@ -138,13 +138,7 @@ private:
 };
 } // namespace
 
-QString Dialogs::OpenFileFilter()
-{
-    return QStringLiteral("Rich Text Format (*.rtf);;Text files (*.txt);;"
-                          "Anki deck (*.apkg *.colpkg);;Spreadsheet (*.csv *.tsv)");
-}
-
-std::optional<QString> Dialogs::ChooseOpenFile(QWidget *parent, const QString &folder,
+std::optional<QString> Dialogs::ChooseOpenFile(QWidget *parent, const QString &folder, const QStringList &filters,
                                                const QString &lastFile, QString *lastFilter)
 {
     if (g_scripted) {
@@ -156,7 +150,7 @@ std::optional<QString> Dialogs::ChooseOpenFile(QWidget *parent, const QString &f
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setNameFilter(OpenFileFilter());
+    dialog.setNameFilters(filters);
     dialog.setSizeGripEnabled(true);
     if (!lastFile.isEmpty())
         dialog.selectFile(lastFile);   // opens in that file's folder

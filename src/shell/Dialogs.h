@@ -18,18 +18,15 @@ public:
     static std::optional<FontSpec> ChooseFont(QWidget *parent, const FontSpec &font);
     // A colour in its stored 32-bit form.
     static std::optional<quint32> ChooseColor(QWidget *parent, quint32 color);
-    // An existing RTF or text file (the first one when several are chosen); starts at the
-    // last file, else in the folder, and remembers the filter used.
-    static std::optional<QString> ChooseOpenFile(QWidget *parent, const QString &folder,
+    // An existing file (the first one when several are chosen) under the name filters
+    // ("Name (*.a *.b)", the first selected unless `lastFilter` names another); starts
+    // at the last file, else in the folder, and remembers the filter used.
+    static std::optional<QString> ChooseOpenFile(QWidget *parent, const QString &folder, const QStringList &filters,
                                                  const QString &lastFile, QString *lastFilter);
     // Yes (the default) or No, without an icon.
     static bool AskYesNo(QWidget *parent, const QString &text, const QString &title);
     // A notice with the information icon and OK, titled with the application's title.
     static void Inform(QWidget *parent, const QString &text);
-
-    // "Rich Text Format (*.rtf);;Text files (*.txt)", then the flash-card decks and
-    // spreadsheets the word list file can also be read from.
-    static QString OpenFileFilter();
 
     // Test hooks: the next answer of each kind (std::nullopt = cancel). Queuing any
     // answer makes every chooser scripted from then on.

@@ -2,49 +2,28 @@
 
 #include "FileFormatError.h"
 #include "NoteFieldText.h"
+#include "ZipArchive.h"
 
-#include <QFile>
 #include <QStringDecoder>
 
-#include <libdeflate.h>
 #include <sqlite3.h>
-#include <zip.h>
 #include <zstd.h>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstdlib>
-#include <limits>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <utility>
 
 namespace {
 
-constexpr qint64 kUnpackFactor = 100;
-constexpr qint64 kUnpackCeiling = qint64(2) * 1024 * 1024 * 1024;
 constexpr qint64 kChunk = 256 * 1024;
 
 // Newest first: a package from a newer version also holds an old-style collection
 // whose one note only asks the reader to update.
 const char *const kCollectionNames[] = {"collection.anki21b", "collection.anki21", "collection.anki2"};
 
-struct ZipCloser
-{
-    void operator()(zip_t *archive) const { zip_discard(archive); }
-};
-struct ZipFileCloser
-{
-    void operator()(zip_file_t *file) const { zip_fclose(file); }
-};
-struct InflaterCloser
-{
-    void operator()(libdeflate_decompressor *inflater) const { libdeflate_free_decompressor(inflater); }
-};
 struct ZstdCloser
 {
     void operator()(ZSTD_DStream *stream) const { ZSTD_freeDStream(stream); }
@@ -58,156 +37,7 @@ struct StatementCloser
     void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
 };
 
-// Memory for the unpacked collection. Where it is fresh it is asked for in large
-// pages: taking tens of megabytes a small page at a time costs several times as long
-// as unpacking into them. It comes from and goes back to the ordinary heap, so memory
-// already in use is taken as it is and what it frees serves the allocations after it.
-class Region
-{
-public:
-    explicit Region(qint64 size) : m_size(size)
-    {
-        m_data = static_cast<char *>(std::malloc(size_t(std::max<qint64>(size, 1))));
-        if (!m_data)
-            throw std::bad_alloc();
-        constexpr quintptr kLargePage = 2 * 1024 * 1024;
-        const quintptr start = (reinterpret_cast<quintptr>(m_data) + kLargePage - 1) & ~(kLargePage - 1);
-        const quintptr end = (reinterpret_cast<quintptr>(m_data) + quintptr(size)) & ~(kLargePage - 1);
-        // Only a hint: where large pages are off the memory is ordinary.
-        if (end > start)
-            ::madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
-    }
-    ~Region() { std::free(m_data); }
-    Region(const Region &) = delete;
-    Region &operator=(const Region &) = delete;
-
-    char *Data() const { return m_data; }
-    qint64 Size() const { return m_size; }
-
-private:
-    char *m_data = nullptr;
-    qint64 m_size = 0;
-};
-
-QString MegabytesOf(qint64 bytes)
-{
-    return QString::number((bytes + 1024 * 1024 - 1) / (1024 * 1024));
-}
-
-[[noreturn]] void TooLarge(qint64 limit)
-{
-    throw FileFormatError(
-        QStringLiteral("Its collection unpacks to more than %1 MB, over 100 times the size of the package "
-                       "(or 2 GB); the package is damaged or made to exhaust memory")
-            .arg(MegabytesOf(limit)));
-}
-
-[[noreturn]] void Damaged(const QString &detail)
-{
-    throw FileFormatError(QStringLiteral("The package is damaged (%1)").arg(detail));
-}
-
-QString ZipFileError(zip_file_t *file)
-{
-    return QString::fromLocal8Bit(zip_file_strerror(file));
-}
-
-// libzip's words for one of its error codes, as its own reading would give them.
-QString ZipErrorText(int code)
-{
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    const QString text = QString::fromLocal8Bit(zip_error_strerror(&error));
-    zip_error_fini(&error);
-    return text;
-}
-
-// Reads up to `count` bytes of the member into `into`; the number read.
-qint64 ReadMember(zip_file_t *file, char *into, qint64 count)
-{
-    const zip_int64_t got = zip_fread(file, into, zip_uint64_t(count));
-    if (got < 0)
-        Damaged(ZipFileError(file));
-    return got;
-}
-
-// The collection's bytes: in a region of their own when their size is known before
-// unpacking, else in the array they were gathered in.
-struct CollectionBytes
-{
-    std::unique_ptr<Region> region;
-    QByteArray array;
-
-    char *Data() { return region ? region->Data() : array.data(); }
-    qint64 Size() const { return region ? region->Size() : array.size(); }
-};
-
-// Exactly `size` bytes of a member as libzip gives them (unpacked, or raw when the
-// member was opened so).
-std::unique_ptr<Region> ReadWholeMember(zip_file_t *file, qint64 size)
-{
-    auto data = std::make_unique<Region>(size);
-    qint64 got = 0;
-    while (got < size) {
-        const qint64 count = ReadMember(file, data->Data() + got, size - got);
-        if (count == 0)
-            break;
-        got += count;
-    }
-    if (got != size)
-        Damaged(QStringLiteral("the collection is shorter than the package says"));
-    char extra = 0;
-    if (ReadMember(file, &extra, 1) != 0)
-        Damaged(QStringLiteral("the collection is longer than the package says"));
-    return data;
-}
-
-// A deflated member, unpacked in one call straight into memory of the size the
-// directory states (which the caller has held to the limit): libzip's inflating in
-// steps costs three times as long. The checksum is checked as libzip would.
-std::unique_ptr<Region> InflateMember(zip_t *archive, zip_uint64_t index, const zip_stat_t &stat,
-                                      qint64 packageSize)
-{
-    if (stat.comp_size > zip_uint64_t(packageSize))
-        Damaged(QStringLiteral("the collection is shorter than the package says"));
-    const std::unique_ptr<zip_file_t, ZipFileCloser> raw(zip_fopen_index(archive, index, ZIP_FL_COMPRESSED));
-    if (!raw)
-        Damaged(QString::fromLocal8Bit(zip_strerror(archive)));
-    const std::unique_ptr<Region> packed = ReadWholeMember(raw.get(), qint64(stat.comp_size));
-    const std::unique_ptr<libdeflate_decompressor, InflaterCloser> inflater(libdeflate_alloc_decompressor());
-    if (!inflater)
-        throw std::bad_alloc();
-    auto data = std::make_unique<Region>(qint64(stat.size));
-    switch (libdeflate_deflate_decompress(inflater.get(), packed->Data(), size_t(packed->Size()), data->Data(),
-                                          size_t(stat.size), nullptr)) {
-    case LIBDEFLATE_SUCCESS:
-        break;
-    case LIBDEFLATE_SHORT_OUTPUT:
-        Damaged(QStringLiteral("the collection is shorter than the package says"));
-    case LIBDEFLATE_INSUFFICIENT_SPACE:
-        Damaged(QStringLiteral("the collection is longer than the package says"));
-    case LIBDEFLATE_BAD_DATA:
-    default:
-        Damaged(ZipErrorText(ZIP_ER_COMPRESSED_DATA));
-    }
-    if (libdeflate_crc32(0, data->Data(), size_t(stat.size)) != stat.crc)
-        Damaged(ZipErrorText(ZIP_ER_CRC));
-    return data;
-}
-
-// The member's bytes, unpacked from the ZIP's own compression (the collection itself,
-// or its Zstandard form).
-std::unique_ptr<Region> ReadMemberBytes(zip_t *archive, zip_uint64_t index, const zip_stat_t &stat,
-                                        qint64 packageSize)
-{
-    constexpr zip_uint64_t kNeeded = ZIP_STAT_COMP_METHOD | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC;
-    if ((stat.valid & kNeeded) == kNeeded && stat.comp_method == ZIP_CM_DEFLATE)
-        return InflateMember(archive, index, stat, packageSize);
-    const std::unique_ptr<zip_file_t, ZipFileCloser> member(zip_fopen_index(archive, index, 0));
-    if (!member)
-        Damaged(QString::fromLocal8Bit(zip_strerror(archive)));
-    return ReadWholeMember(member.get(), qint64(stat.size));
-}
+const QString kCollection = QStringLiteral("collection");
 
 // Output room for a stream of unknown size: doubled each time, never past the limit.
 void Grow(QByteArray &output, qint64 used, qint64 limit)
@@ -215,31 +45,30 @@ void Grow(QByteArray &output, qint64 used, qint64 limit)
     if (used < output.size())
         return;
     if (used > limit)
-        TooLarge(limit);
+        ThrowUnpacksTooLarge(kCollection, limit);
     output.resize(qsizetype(std::min(limit + 1, std::max<qint64>(2 * used, kChunk))));
 }
 
-// A Zstandard-compressed member, never unpacked beyond the limit. The compressed
-// bytes are read whole (the package's size bounds them); a frame that states its
-// size is unpacked in one go straight into its place, which is several times faster
-// than a stream; any other in a stream.
-CollectionBytes ReadZstdMember(const std::unique_ptr<Region> &compressed, qint64 limit)
+// A Zstandard-compressed collection, never unpacked beyond the limit. A frame that
+// states its size is unpacked in one go straight into its place, which is several
+// times faster than a stream; any other in a stream.
+QByteArray ReadZstdMember(const QByteArray &compressed, qint64 limit)
 {
-    const QByteArrayView input(compressed->Data(), compressed->Size());
+    const QByteArrayView input(compressed);
     const unsigned long long stated = ZSTD_getFrameContentSize(input.data(), size_t(input.size()));
     if (stated == ZSTD_CONTENTSIZE_ERROR)
-        Damaged(QStringLiteral("the compressed collection is not in Zstandard form"));
+        ThrowDamagedPackage(QStringLiteral("the compressed collection is not in Zstandard form"));
     if (stated != ZSTD_CONTENTSIZE_UNKNOWN && stated > static_cast<unsigned long long>(limit))
-        TooLarge(limit);
+        ThrowUnpacksTooLarge(kCollection, limit);
     if (stated != ZSTD_CONTENTSIZE_UNKNOWN
         && ZSTD_findFrameCompressedSize(input.data(), size_t(input.size())) == size_t(input.size())) {
-        auto output = std::make_unique<Region>(qint64(stated));
-        const size_t size = ZSTD_decompress(output->Data(), size_t(stated), input.data(), size_t(input.size()));
+        QByteArray output(qsizetype(stated), Qt::Uninitialized);
+        const size_t size = ZSTD_decompress(output.data(), size_t(stated), input.data(), size_t(input.size()));
         if (ZSTD_isError(size))
-            Damaged(QString::fromLatin1(ZSTD_getErrorName(size)));
+            ThrowDamagedPackage(QString::fromLatin1(ZSTD_getErrorName(size)));
         if (size != stated)
-            Damaged(QStringLiteral("the compressed collection is shorter than it says"));
-        return {std::move(output), {}};
+            ThrowDamagedPackage(QStringLiteral("the compressed collection is shorter than it says"));
+        return output;
     }
 
     const std::unique_ptr<ZSTD_DStream, ZstdCloser> stream(ZSTD_createDStream());
@@ -256,17 +85,17 @@ CollectionBytes ReadZstdMember(const std::unique_ptr<Region> &compressed, qint64
         const size_t before = in.pos;
         pending = ZSTD_decompressStream(stream.get(), &out, &in);
         if (ZSTD_isError(pending))
-            Damaged(QString::fromLatin1(ZSTD_getErrorName(pending)));
+            ThrowDamagedPackage(QString::fromLatin1(ZSTD_getErrorName(pending)));
         outSize += qint64(out.pos);
         if (outSize > limit)
-            TooLarge(limit);
+            ThrowUnpacksTooLarge(kCollection, limit);
         if (out.pos == 0 && in.pos == before)
             break;
     }
     if (pending != 0 || in.pos < in.size)
-        Damaged(QStringLiteral("the compressed collection ends early"));
+        ThrowDamagedPackage(QStringLiteral("the compressed collection ends early"));
     output.truncate(outSize);
-    return {nullptr, std::move(output)};
+    return output;
 }
 
 int CompareUnicase(void *, int lengthA, const void *a, int lengthB, const void *b)
@@ -433,30 +262,50 @@ private:
 // `database` is read in place and left as it is.
 void ReadCollection(char *database, qint64 size, LineWriter &out);
 
-CollectionBytes UnpackCollection(QFile &file);
+// The name of the newest collection the package holds, or an empty string.
+QString CollectionName(const ZipArchive &zip)
+{
+    for (const char *name : kCollectionNames) {
+        if (zip.Contains(QLatin1String(name)))
+            return QLatin1String(name);
+    }
+    return {};
+}
+
+QByteArray UnpackCollection(const ZipArchive &zip)
+{
+    const QString name = CollectionName(zip);
+    if (name.isEmpty())
+        throw FileFormatError(QStringLiteral("It is a ZIP archive but no flash-card package: it holds no "
+                                             "collection.anki21b, collection.anki21 or collection.anki2"));
+    QByteArray bytes = zip.Read(name, kCollection);
+    if (name == QLatin1String(kCollectionNames[0]))
+        return ReadZstdMember(bytes, zip.Limit());
+    return bytes;
+}
 
 } // namespace
 
-qint64 AnkiUnpackLimit(qint64 packageSize)
+bool IsAnkiPackage(const ZipArchive &zip)
 {
-    return std::min(kUnpackCeiling, std::max<qint64>(packageSize, 1) * kUnpackFactor);
+    return !CollectionName(zip).isEmpty();
 }
 
-QStringList ReadAnkiPackage(QFile &file)
+QStringList ReadAnkiPackage(const ZipArchive &zip)
 {
     QStringList lines;
     LineWriter out(lines);
-    CollectionBytes database = UnpackCollection(file);
-    ReadCollection(database.Data(), database.Size(), out);
+    QByteArray database = UnpackCollection(zip);
+    ReadCollection(database.data(), database.size(), out);
     return lines;
 }
 
-QString ReadAnkiPackageText(QFile &file)
+QString ReadAnkiPackageText(const ZipArchive &zip)
 {
     QString text;
     LineWriter out(text);
-    CollectionBytes database = UnpackCollection(file);
-    ReadCollection(database.Data(), database.Size(), out);
+    QByteArray database = UnpackCollection(zip);
+    ReadCollection(database.data(), database.size(), out);
     return text;
 }
 
@@ -469,51 +318,6 @@ QStringList ReadAnkiCollection(QByteArray database)
 }
 
 namespace {
-
-CollectionBytes UnpackCollection(QFile &file)
-{
-    const qint64 limit = AnkiUnpackLimit(file.size());
-    const int fd = ::dup(file.handle());
-    if (fd < 0)
-        throw FileFormatError(QString::fromLocal8Bit(std::strerror(errno)));
-    int errorCode = 0;
-    // libzip owns the duplicate from here, also when it fails.
-    const std::unique_ptr<zip_t, ZipCloser> archive(zip_fdopen(fd, ZIP_RDONLY | ZIP_CHECKCONS, &errorCode));
-    if (!archive) {
-        if (errorCode == ZIP_ER_NOZIP)
-            throw FileFormatError(QStringLiteral("It is not a ZIP archive, so no flash-card package"));
-        Damaged(ZipErrorText(errorCode));
-    }
-
-    zip_int64_t index = -1;
-    for (const char *name : kCollectionNames) {
-        index = zip_name_locate(archive.get(), name, 0);
-        if (index >= 0)
-            break;
-    }
-    if (index < 0)
-        throw FileFormatError(QStringLiteral("It is a ZIP archive but no flash-card package: it holds no "
-                                             "collection.anki21b, collection.anki21 or collection.anki2"));
-    const bool zstd = std::strcmp(zip_get_name(archive.get(), zip_uint64_t(index), 0), kCollectionNames[0]) == 0;
-
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(archive.get(), zip_uint64_t(index), 0, &stat) != 0)
-        Damaged(QString::fromLocal8Bit(zip_strerror(archive.get())));
-    if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE)
-        throw FileFormatError(QStringLiteral("The package is encrypted"));
-    if ((stat.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(stat.comp_method, 0))
-        throw FileFormatError(QStringLiteral("The package is packed in a way this program cannot unpack"));
-    if (!(stat.valid & ZIP_STAT_SIZE))
-        Damaged(QStringLiteral("the collection's size is missing"));
-    if (stat.size > zip_uint64_t(limit))
-        TooLarge(limit);
-
-    std::unique_ptr<Region> bytes = ReadMemberBytes(archive.get(), zip_uint64_t(index), stat, file.size());
-    if (zstd)
-        return ReadZstdMember(bytes, limit);
-    return {std::move(bytes), {}};
-}
 
 void ReadCollection(char *database, qint64 size, LineWriter &out)
 {

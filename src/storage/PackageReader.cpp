@@ -1,121 +1,80 @@
 #include "PackageReader.h"
 
+#include "AnkiPackage.h"
+#include "DocumentFile.h"
 #include "FileFormatError.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
-#include <dlfcn.h>
-
-#include <mutex>
-#include <new>
+#include "OfficeXml.h"
+#include "SheetFile.h"
+#include "ZipArchive.h"
 
 namespace {
 
-PackageReadFunction g_linked = nullptr;
-PackageReadFunction g_loaded = nullptr;
-std::mutex g_loading;
-
-QString Shown(const QString &path)
+// What an archive that is no word list looks like, from its main part's content type
+// or its OpenDocument media type.
+QString LooksLike(const QString &type)
 {
-    return QDir::toNativeSeparators(path);
+    if (type.contains(QLatin1String("presentation")))
+        return QStringLiteral("a presentation");
+    if (type.contains(QLatin1String("graphics")) || type.contains(QLatin1String("drawing")))
+        return QStringLiteral("a drawing");
+    if (type.startsWith(QLatin1String("application/epub")))
+        return QStringLiteral("an e-book");
+    return QStringLiteral("a ZIP archive");
 }
 
-[[noreturn]] void CannotLoad(const QString &path, const QString &reason)
+[[noreturn]] void NotAWordList(const QString &type)
 {
-    throw FileFormatError(
-        QStringLiteral("The package reader \"%1\" cannot be loaded (%2)").arg(Shown(path), reason));
+    throw FileFormatError(QStringLiteral("It is not a word list: it looks like %1").arg(LooksLike(type)));
 }
 
-// The module found on first use; a failure is not kept, so a module put in place
-// later is found on the next read.
-PackageReadFunction Reader()
+// The lines of whatever word list the archive holds.
+QStringList ArchiveLines(const ZipArchive &zip)
 {
-    if (g_linked)
-        return g_linked;
-    const std::lock_guard<std::mutex> lock(g_loading);
-    if (!g_loaded) {
-        const QStringList candidates = PackageModuleCandidates();
-        QString path = candidates.first();
-        for (const QString &candidate : candidates) {
-            if (QFileInfo::exists(candidate)) {
-                path = candidate;
-                break;
-            }
-        }
-        g_loaded = LoadPackageModule(path);
+    if (IsAnkiPackage(zip))
+        return ReadAnkiPackage(zip);
+
+    const QString mediaType = OdfMediaType(zip);
+    if (!mediaType.isEmpty()) {
+        if (mediaType == QLatin1String("application/vnd.oasis.opendocument.spreadsheet")
+            || mediaType == QLatin1String("application/vnd.oasis.opendocument.spreadsheet-template"))
+            return ReadOdfSpreadsheetLines(zip);
+        if (mediaType == QLatin1String("application/vnd.oasis.opendocument.text")
+            || mediaType == QLatin1String("application/vnd.oasis.opendocument.text-template"))
+            return ReadOdfTextLines(zip);
+        NotAWordList(mediaType);
     }
-    return g_loaded;
-}
 
-void Read(PackageReadFunction read, QFile &file, QStringList *lines, QString *text)
-{
-    QString reason;
-    switch (read(kPackageReaderVersion, &file, lines, text, &reason)) {
-    case PackageRead:
-        return;
-    case PackageFormatError:
-        throw FileFormatError(reason);
-    case PackageOutOfMemory:
-        throw std::bad_alloc();
-    default:
-        throw FileFormatError(QStringLiteral("The package reader belongs to another version of the program"));
+    const OoxmlMainPart main = FindOoxmlMainPart(zip);
+    if (!main.name.isEmpty()) {
+        // Workbooks and documents, also with macros and as templates.
+        const QString &type = main.contentType;
+        if (type.contains(QLatin1String("spreadsheetml.sheet.main")) || type.contains(QLatin1String("spreadsheetml.template.main"))
+            || type.contains(QLatin1String("ms-excel.sheet.macroEnabled.main"))
+            || type.contains(QLatin1String("ms-excel.template.macroEnabled.main")))
+            return ReadOoxmlWorkbookLines(zip, main.name);
+        if (type.contains(QLatin1String("wordprocessingml.document.main")) || type.contains(QLatin1String("wordprocessingml.template.main"))
+            || type.contains(QLatin1String("ms-word.document.macroEnabled.main"))
+            || type.contains(QLatin1String("ms-word.template.macroEnabledTemplate.main")))
+            return ReadOoxmlDocumentLines(zip, main.name);
+        NotAWordList(type);
     }
+    NotAWordList(QString());
 }
 
 } // namespace
 
-QStringList PackageModuleCandidates()
+QStringList ReadPackageLines(QIODevice &file)
 {
-    const QString name = QStringLiteral(KEMINTA_PACKAGE_MODULE);
-    // The program's own file, whatever its name or the folder it was started from.
-    const QString folder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-    return {QDir(folder).filePath(name),
-            QDir::cleanPath(QDir(folder).filePath(QStringLiteral(KEMINTA_PACKAGE_MODULE_DIR "/") + name))};
+    const ZipArchive zip(file);
+    return ArchiveLines(zip);
 }
 
-PackageReadFunction LoadPackageModule(const QString &path)
+QString ReadPackageText(QIODevice &file)
 {
-    const QByteArray encoded = QFile::encodeName(path);
-    // Kept for the rest of the run: what it read may still refer to it.
-    void *module = ::dlopen(encoded.constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!module) {
-        QString reason = QString::fromLocal8Bit(::dlerror());
-        // The loader puts the file's name in front, which the message has already.
-        const QString prefix = QString::fromLocal8Bit(encoded) + QStringLiteral(": ");
-        if (reason.startsWith(prefix))
-            reason.remove(0, prefix.size());
-        CannotLoad(path, reason);
-    }
-    void *entry = ::dlsym(module, kPackageReaderEntry);
-    if (!entry) {
-        ::dlclose(module);
-        CannotLoad(path, QStringLiteral("it holds no package reader"));
-    }
-    return reinterpret_cast<PackageReadFunction>(entry);
-}
-
-void UseLinkedPackageReader(PackageReadFunction read)
-{
-    g_linked = read;
-}
-
-QStringList ReadPackageLines(QFile &file)
-{
-    return ReadPackageLinesWith(Reader(), file);
-}
-
-QString ReadPackageText(QFile &file)
-{
-    QString text;
-    Read(Reader(), file, nullptr, &text);
-    return text;
-}
-
-QStringList ReadPackageLinesWith(PackageReadFunction read, QFile &file)
-{
-    QStringList lines;
-    Read(read, file, &lines, nullptr);
-    return lines;
+    const ZipArchive zip(file);
+    // A collection's notes go straight into the text; the office files' lines are few
+    // enough next to their XML that joining them costs little.
+    if (IsAnkiPackage(zip))
+        return ReadAnkiPackageText(zip);
+    return ArchiveLines(zip).join(QLatin1Char('\n'));
 }

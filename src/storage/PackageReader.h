@@ -1,29 +1,16 @@
 #pragma once
 
-#include "PackageModule.h"
-
 #include <QString>
 #include <QStringList>
 
-class QFile;
+class QIODevice;
 
-// Flash-card packages read through the package reader module: it and the libraries it
-// needs (ZIP, Zstandard, SQLite, and the cryptography libzip brings) are loaded when a
-// package is first read, not at every start. The module is looked for beside the
-// program, then in the program's library folder (lib/keminta in the installed layout).
-// Both throw FileFormatError, also when the module cannot be loaded.
-QStringList ReadPackageLines(QFile &file);
-QString ReadPackageText(QFile &file);
+// Word list lines from a ZIP archive, whatever the file's name: what the archive
+// holds says what it is. A flash-card package (a collection inside), an OOXML
+// workbook or document, an OpenDocument spreadsheet or text; any other archive is
+// refused ("It is not a word list: it looks like a ZIP archive"). `file` is open for
+// reading. Throws FileFormatError with the reason.
+QStringList ReadPackageLines(QIODevice &file);
 
-// The entry point of the module at `path`, loaded once and kept. Throws FileFormatError
-// naming the file and why it cannot be loaded.
-PackageReadFunction LoadPackageModule(const QString &path);
-
-// Where the module is looked for, in that order.
-QStringList PackageModuleCandidates();
-
-// A reader linked into the program, used instead of the module.
-void UseLinkedPackageReader(PackageReadFunction read);
-
-// Reads through `read` as the two functions above do.
-QStringList ReadPackageLinesWith(PackageReadFunction read, QFile &file);
+// The same lines joined with '\n', as the editor takes them.
+QString ReadPackageText(QIODevice &file);

@@ -63,7 +63,9 @@ enum class FileKind { WordList, Package, Csv, Tsv, Text };
 FileKind KindOf(const QString &path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("apkg") || suffix == QLatin1String("colpkg"))
+    static const QStringList archives = {"apkg", "colpkg", "xlsx", "xlsm", "xltx", "ods", "ots",
+                                         "docx", "docm", "dotx", "odt", "ott"};
+    if (archives.contains(suffix))
         return FileKind::Package;
     if (suffix == QLatin1String("csv"))
         return FileKind::Csv;
@@ -78,7 +80,7 @@ FileKind KindOf(const QString &path)
 // first when it is given.
 template <typename Result>
 Result ReadPackage(const QString &path, const std::function<void(QByteArrayView)> &seen,
-                   Result (*read)(QFile &))
+                   Result (*read)(QIODevice &))
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

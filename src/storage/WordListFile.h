@@ -10,8 +10,9 @@
 // bytes are not RTF.
 QStringList DecodeWordFile(const QByteArray &bytes);
 
-// Reads a word list file. What it is comes from its name: a flash-card package
-// (.apkg, .colpkg), a spreadsheet's rows (.csv, .tsv, and a .txt file whose lines hold
+// Reads a word list file. What it is comes from its name: a ZIP archive (.apkg,
+// .colpkg, .xlsx, .ods, .docx, .odt and their kin; what it holds then decides, see
+// ReadPackageLines), a spreadsheet's rows (.csv, .tsv, and a .txt file whose lines hold
 // tabs but no "#"), else RTF, or plain text when the bytes are not RTF. Throws AppError "Cannot open file \"<path>\". <reason>"
 // or "Failed to Load Stream"; a package or spreadsheet that cannot be read gives the
 // first with what is wrong as the reason.

@@ -1,10 +1,15 @@
 // Shows and converts word list files the way the program reads them.
 
 #include "AppError.h"
+#include "EntryMemory.h"
+#include "ReviewLog.h"
 #include "WordList.h"
 #include "WordListFile.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <QTextDocument>
 
@@ -60,6 +65,118 @@ int Convert(const QString &in, const QString &out)
     return 0;
 }
 
+// The review log's commands.
+
+const char MemoryUsage[] =
+    "       keminta-words memory LIST [--reviews FILE] [--at TIME]\n"
+    "       keminta-words review LIST ENTRY GRADE [--at TIME]\n"
+    "memory prints the memory of each distinct entry of LIST, tab-separated, from the\n"
+    "reviews in FILE (default kreviews.tsv beside LIST): reviews, stability in days,\n"
+    "difficulty, retrievability at TIME (default now) and the local due date.\n"
+    "review appends one review of ENTRY (a line of LIST) with GRADE (1 Again, 2 Hard,\n"
+    "3 Good, 4 Easy) to kreviews.tsv beside LIST. TIME as 2026-12-15T16:20:05Z.\n";
+
+bool IsMemoryCommand(const QStringList &args)
+{
+    return !args.isEmpty() && (args.at(0) == QLatin1String("memory") || args.at(0) == QLatin1String("review"));
+}
+
+bool ParseMoment(const QString &text, qint64 *utcSeconds)
+{
+    const QByteArray bytes = text.toLatin1();
+    if (ParseReviewTime(bytes.constData(), bytes.size(), utcSeconds))
+        return true;
+    const QDateTime moment = QDateTime::fromString(text, Qt::ISODate);
+    if (!moment.isValid())
+        return false;
+    *utcSeconds = moment.toSecsSinceEpoch();
+    return true;
+}
+
+bool WriteOut(const QByteArray &out)
+{
+    if (std::fwrite(out.constData(), 1, size_t(out.size()), stdout) != size_t(out.size())
+        || std::fflush(stdout) != 0) {
+        std::fputs("Failed to write the standard output\n", stderr);
+        return false;
+    }
+    return true;
+}
+
+int Memory(const QString &list, const QString &reviewsFile, qint64 at)
+{
+    const QStringList lines = CountedLines(list);
+    const ReviewLogContent log = ReadReviewLog(reviewsFile.isEmpty() ? ReviewLogBeside(list) : reviewsFile);
+    const MemoryModel model;
+    LocalCalendar calendar;
+    const std::vector<EntryMemory> memories = ReplayReviews(log.reviews, size_t(log.entries.size()), model, calendar);
+    QHash<QString, int> numbers;
+    for (int i = 0; i < log.entries.size(); ++i)
+        numbers.insert(log.entries.at(i), i);
+    QByteArray out = "entry\treviews\tstability\tdifficulty\tretrievability\tdue\n";
+    QSet<QString> done;
+    for (const QString &line : lines) {
+        if (done.contains(line))
+            continue;
+        done.insert(line);
+        out += line.toUtf8();
+        const int number = numbers.value(line, -1);
+        if (number < 0) {
+            out += "\t0\t\t\t\t\n";
+            continue;
+        }
+        const EntryMemory &memory = memories[size_t(number)];
+        out += '\t' + QByteArray::number(memory.reviews) + '\t' + QByteArray::number(memory.state.stability, 'f', 4)
+            + '\t' + QByteArray::number(memory.state.difficulty, 'f', 4) + '\t'
+            + QByteArray::number(memory.RetrievabilityAt(model, at), 'f', 4) + '\t'
+            + LocalCalendar::DateOf(memory.DueDay(model)).toString(Qt::ISODate).toUtf8() + '\n';
+    }
+    if (log.badLines > 0)
+        std::fprintf(stderr, "Lines of the review log that could not be read: %d\n", log.badLines);
+    return WriteOut(out) ? 0 : 1;
+}
+
+int Review(const QString &list, const QString &entry, int grade, qint64 at)
+{
+    if (!CountedLines(list).contains(entry)) {
+        std::fprintf(stderr, "\"%s\" is not an entry of %s\n", entry.toUtf8().constData(), list.toUtf8().constData());
+        return 1;
+    }
+    ReviewLog(ReviewLogBeside(list)).Append(at, grade, entry);
+    return 0;
+}
+
+// memory LIST [--reviews FILE] [--at TIME] | review LIST ENTRY GRADE [--at TIME];
+// 2 for a command line that is neither.
+int RunMemoryCommand(const QStringList &args)
+{
+    const bool memory = args.at(0) == QLatin1String("memory");
+    const int positional = memory ? 2 : 4;
+    if (args.size() < positional)
+        return 2;
+    QString reviewsFile;
+    qint64 at = QDateTime::currentSecsSinceEpoch();
+    for (int i = positional; i < args.size(); i += 2) {
+        if (i + 1 >= args.size())
+            return 2;
+        if (args.at(i) == QLatin1String("--at")) {
+            if (!ParseMoment(args.at(i + 1), &at))
+                return 2;
+        } else if (memory && args.at(i) == QLatin1String("--reviews")) {
+            reviewsFile = args.at(i + 1);
+        } else {
+            return 2;
+        }
+    }
+    if (memory)
+        return Memory(args.at(1), reviewsFile, at);
+    bool isNumber = false;
+    const int grade = args.at(3).toInt(&isNumber);
+    if (!isNumber || grade < 1 || grade > 4)
+        return 2;
+    return Review(args.at(1), args.at(2), grade, at);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -72,10 +189,16 @@ int main(int argc, char *argv[])
             return Show(args.at(1));
         if (args.size() == 3 && args.at(0) == QLatin1String("convert"))
             return Convert(args.at(1), args.at(2));
+        if (IsMemoryCommand(args)) {
+            const int status = RunMemoryCommand(args);
+            if (status != 2)
+                return status;
+        }
     } catch (const AppError &error) {
         std::fprintf(stderr, "%s\n", error.Message().toUtf8().constData());
         return 1;
     }
     std::fputs(Usage, stderr);
+    std::fputs(MemoryUsage, stderr);
     return 2;
 }

@@ -410,10 +410,6 @@ class Desktop:
         folder = self.path("app-%d" % self.app_count)
         os.makedirs(folder)
         shutil.copy2(BINARY, os.path.join(folder, "keminta"))
-        # The package reader module the program loads from beside itself.
-        module = os.path.join(os.path.dirname(BINARY), "keminta-packages.so")
-        if os.path.exists(module):
-            shutil.copy2(module, folder)
         for name, content in (files or {}).items():
             with open(os.path.join(folder, name), "wb") as out:
                 out.write(content.encode() if isinstance(content, str) else content)

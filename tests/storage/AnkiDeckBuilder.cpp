@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 #include <zip.h>
+#include <zlib.h>
 #include <zstd.h>
 
 #include <stdexcept>
@@ -169,27 +170,30 @@ QByteArray ZstdCompress(const QByteArray &bytes)
 
 void WriteZip(const QString &path, const std::vector<Member> &members, const char *password)
 {
-    int error = 0;
-    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    QFile::remove(path);
+    zipFile archive = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
     if (!archive)
         throw std::runtime_error("cannot create " + path.toStdString());
     for (const Member &m : members) {
-        // libzip reads the bytes when the archive is closed; they live in `members` till then.
-        zip_source_t *source = zip_source_buffer(archive, m.bytes.constData(), zip_uint64_t(m.bytes.size()), 0);
-        const zip_int64_t index = zip_file_add(archive, m.name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
-        if (index < 0) {
-            zip_source_free(source);
-            throw std::runtime_error(zip_strerror(archive));
+        zip_fileinfo info{};
+        // Traditional encryption needs the checksum of the plain bytes up front.
+        const uLong crc = crc32(0, reinterpret_cast<const Bytef *>(m.bytes.constData()), uInt(m.bytes.size()));
+        // Bit 11: the name is UTF-8.
+        int code = zipOpenNewFileInZip4_64(archive, m.name.toUtf8().constData(), &info, nullptr, 0, nullptr, 0,
+                                           nullptr, m.deflate ? Z_DEFLATED : 0, Z_DEFAULT_COMPRESSION, 0,
+                                           -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, password, crc, 0,
+                                           1 << 11, 0);
+        if (code == ZIP_OK)
+            code = zipWriteInFileInZip(archive, m.bytes.constData(), unsigned(m.bytes.size()));
+        if (code == ZIP_OK)
+            code = zipCloseFileInZip(archive);
+        if (code != ZIP_OK) {
+            zipClose(archive, nullptr);
+            throw std::runtime_error("cannot write " + m.name.toStdString() + " into " + path.toStdString());
         }
-        zip_set_file_compression(archive, zip_uint64_t(index), m.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
-        if (password)
-            zip_file_set_encryption(archive, zip_uint64_t(index), ZIP_EM_AES_256, password);
     }
-    if (zip_close(archive) != 0) {
-        const std::string message = zip_strerror(archive);
-        zip_discard(archive);
-        throw std::runtime_error(message);
-    }
+    if (zipClose(archive, nullptr) != ZIP_OK)
+        throw std::runtime_error("cannot close " + path.toStdString());
 }
 
 void WriteLegacyPackage(const QString &path, const std::vector<Note> &notes)

@@ -37,7 +37,7 @@ struct Member
     bool deflate = true;   // else stored
 };
 
-// Writes a ZIP of the members; `password` encrypts them (AES-256).
+// Writes a ZIP of the members; `password` encrypts them (traditional ZIP encryption).
 void WriteZip(const QString &path, const std::vector<Member> &members, const char *password = nullptr);
 
 // A package as exported: the legacy collection deflated, or the latest one

@@ -3,13 +3,12 @@
 #include "AppError.h"
 #include "FileFormatError.h"
 #include "NoteFieldText.h"
-#include "PackageReader.h"
 #include "TempFolderTest.h"
 #include "WordListFile.h"
+#include "ZipArchive.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QLibraryInfo>
 
 #include <gtest/gtest.h>
 
@@ -87,7 +86,7 @@ QByteArray WithBytes(QByteArray bytes, qsizetype at, const QByteArray &replaceme
 }
 
 // The ZIP with a 32-bit field of its one member's entry set to `value`, in the local
-// header and in the directory alike (libzip finds a mismatch between them itself).
+// header and in the directory alike (the reader finds a mismatch between them itself).
 QByteArray WithEntryField(QByteArray zip, qsizetype localOffset, qsizetype centralOffset, quint32 value)
 {
     QByteArray field(4, '\0');
@@ -149,9 +148,7 @@ TEST_F(AnkiPackageTest, DamagedPackagesAreErrors)
          "The package is damaged (the collection is shorter than the package says)"},
         {"unpacked size said smaller", bytesOf(WithEntryField(goodZip, 22, 24, size - 1)),
          "The package is damaged (the collection is longer than the package says)"},
-        {"a ZIP of something else", zipOf({{"readme.txt", "hello"}}),
-         "It is a ZIP archive but no flash-card package: it holds no collection.anki21b, collection.anki21 or "
-         "collection.anki2"},
+        {"a ZIP of something else", zipOf({{"readme.txt", "hello"}}), "It is not a word list: it looks like a ZIP archive"},
         {"encrypted", zipOf({{"collection.anki2", collection}}, "secret"), "The package is encrypted"},
         {"deflate bomb", zipOf({{"collection.anki2", QByteArray(40 * 1024 * 1024, '\0')}}),
          "Its collection unpacks to more than 4 MB, over 100 times the size of the package (or 2 GB); the package "
@@ -223,9 +220,9 @@ TEST_F(AnkiPackageTest, FieldsReadAsTheCleanerMakesThem)
 
 TEST_F(AnkiPackageTest, UnpackLimitFollowsThePackage)
 {
-    EXPECT_EQ(AnkiUnpackLimit(1000), 100000);
-    EXPECT_EQ(AnkiUnpackLimit(20'000'000), 2'000'000'000);
-    EXPECT_EQ(AnkiUnpackLimit(qint64(1) << 40), qint64(2) << 30);
+    EXPECT_EQ(ZipUnpackLimit(1000), 100000);
+    EXPECT_EQ(ZipUnpackLimit(20'000'000), 2'000'000'000);
+    EXPECT_EQ(ZipUnpackLimit(qint64(1) << 40), qint64(2) << 30);
 }
 
 TEST_F(AnkiPackageTest, MissingPackageIsTheUsualError)
@@ -246,85 +243,6 @@ TEST_F(AnkiPackageTest, NothingExtractedToDisk)
     ASSERT_EQ(ReadWordFile(path), kLines);
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{"deck.apkg"});
     EXPECT_EQ(QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
-}
-
-} // namespace
-
-namespace {
-
-QString ReasonOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const FileFormatError &error) {
-        return error.Reason();
-    }
-    return "no error";
-}
-
-// The module the program loads reads as the reader linked in here does.
-TEST_F(AnkiPackageTest, ModuleReadsAsTheLinkedReader)
-{
-    const QString path = PathOf("deck.apkg");
-    AnkiDeck::WriteLegacyPackage(path, kNotes);
-    const PackageReadFunction read = LoadPackageModule(KEMINTA_PACKAGE_MODULE_FILE);
-    ASSERT_NE(read, nullptr);
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(ReadPackageLinesWith(read, file), kLines);
-
-    QFile notZip(PathOf("notes.apkg"));
-    ASSERT_TRUE(notZip.open(QIODevice::WriteOnly));
-    notZip.write("cat#кошка\n");
-    notZip.close();
-    ASSERT_TRUE(notZip.open(QIODevice::ReadOnly));
-    EXPECT_EQ(ReasonOf([&] { ReadPackageLinesWith(read, notZip); }),
-              "It is not a ZIP archive, so no flash-card package");
-}
-
-TEST_F(AnkiPackageTest, ModuleThatCannotBeLoadedIsAClearError)
-{
-    const QString missing = PathOf("missing.so");
-    const QString notLibrary = PathOf("text.so");
-    QFile text(notLibrary);
-    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-    text.write(QByteArray("not a library\n").repeated(100));
-    text.close();
-    const QString otherLibrary = QLibraryInfo::path(QLibraryInfo::LibrariesPath) + "/libQt6Core.so.6";
-    struct Case
-    {
-        QString path;
-        QString reason;
-    };
-    const Case cases[] = {
-        {missing, "cannot open shared object file: No such file or directory)"},
-        {notLibrary, "invalid ELF header)"},
-        {otherLibrary, "it holds no package reader)"},
-    };
-    for (const Case &c : cases) {
-        EXPECT_EQ(ReasonOf([&] { LoadPackageModule(c.path); }),
-                  "The package reader \"" + c.path + "\" cannot be loaded (" + c.reason)
-            << c.path.toStdString();
-    }
-}
-
-// Without the reader linked in, as in the program: the module is looked for beside the
-// test, where there is none, and reading a package says so in the usual form.
-TEST_F(AnkiPackageTest, PackageWithoutModuleIsTheUsualError)
-{
-    const QString path = PathOf("deck.apkg");
-    AnkiDeck::WriteLegacyPackage(path, kNotes);
-    const QStringList candidates = PackageModuleCandidates();
-    ASSERT_EQ(candidates.size(), 2);
-    EXPECT_EQ(candidates[0], KEMINTA_TEST_BINARY_DIR "/keminta-packages.so");
-    ASSERT_FALSE(QFile::exists(candidates[0]));
-    ASSERT_FALSE(QFile::exists(candidates[1]));
-    UseLinkedPackageReader(nullptr);
-    const QString error = ErrorOf([&] { Read(path); });
-    UseLinkedPackageReader(keminta_read_package);
-    EXPECT_EQ(error, "Cannot open file \"" + path + "\". The package reader \"" + candidates[0]
-                         + "\" cannot be loaded (cannot open shared object file: No such file or directory)");
-    EXPECT_EQ(ReadWordFile(path), kLines);
 }
 
 } // namespace

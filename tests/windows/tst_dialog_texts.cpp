@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFontDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -48,6 +49,8 @@ private slots:
     void colorChooser();
     void fontChooser_data();
     void fontChooser();
+    void openChooser_data();
+    void openChooser();
 
 private:
     void AddLanguageRows();
@@ -117,6 +120,36 @@ void TestDialogTexts::question()
     m_form->Button3Click();
     QVERIFY(m_sawDialog);
     QCOMPARE(m_form->Words().Count(), 1);   // No keeps the list
+}
+
+void TestDialogTexts::openChooser_data()
+{
+    AddLanguageRows();
+}
+
+// Every kind of word list first and chosen, every file last, named in the language.
+void TestDialogTexts::openChooser()
+{
+    QFETCH(Switch, change);
+    QFETCH(bool, russian);
+    Apply(change);
+
+    WhenModal([russian](QWidget *widget) {
+        auto *dialog = qobject_cast<QFileDialog *>(widget);
+        QVERIFY(dialog);
+        const QStringList filters = dialog->nameFilters();
+        const QString every = QStringLiteral(" (*.rtf *.txt *.apkg *.colpkg *.csv *.tsv *.xlsx *.ods *.docx *.odt)");
+        QCOMPARE(filters.value(0), (russian ? QStringLiteral("Все списки слов") : QStringLiteral("All word lists")) + every);
+        QCOMPARE(dialog->selectedNameFilter(), filters.value(0));
+        QCOMPARE(filters.last(), russian ? QStringLiteral("Все файлы (*)") : QStringLiteral("All files (*)"));
+        QCOMPARE(filters.size(), 7);
+        QVERIFY2(filters.contains(russian ? QStringLiteral("Таблицы (*.csv *.tsv *.xlsx *.ods)")
+                                          : QStringLiteral("Spreadsheets (*.csv *.tsv *.xlsx *.ods)")),
+                 qPrintable(filters.join(QLatin1Char('|'))));
+        dialog->reject();
+    });
+    m_form->Button2Click();
+    QVERIFY(m_sawDialog);
 }
 
 void TestDialogTexts::colorChooser_data()

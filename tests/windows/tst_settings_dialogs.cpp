@@ -133,13 +133,14 @@ void TestSettingsDialogs::openFile()
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
 
+    const QStringList kFilters = {"Rich Text Format (*.rtf)", "Text files (*.txt)"};
     QString filter;
     WhenModal([&dir](QWidget *widget) {
         auto *dialog = qobject_cast<QFileDialog *>(widget);
         QVERIFY(dialog);
-        QCOMPARE(dialog->nameFilters(),
-                 (QStringList{"Rich Text Format (*.rtf)", "Text files (*.txt)",
-                              "Anki deck (*.apkg *.colpkg)", "Spreadsheet (*.csv *.tsv)"}));
+        QCOMPARE(dialog->nameFilters(), (QStringList{"Rich Text Format (*.rtf)", "Text files (*.txt)"}));
+        // The first filter is the one chosen until another is.
+        QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("Rich Text Format (*.rtf)"));
         QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
         QCOMPARE(dialog->directory().absolutePath(), QDir(dir.path()).absolutePath());
         QVERIFY(dialog->isSizeGripEnabled());
@@ -150,7 +151,7 @@ void TestSettingsDialogs::openFile()
         name->setText(QStringLiteral("\"one.txt\" \"two.txt\""));
         static_cast<QDialog *>(dialog)->accept();   // as the Open button does
     });
-    const std::optional<QString> first = Dialogs::ChooseOpenFile(nullptr, dir.path(), QString(), &filter);
+    const std::optional<QString> first = Dialogs::ChooseOpenFile(nullptr, dir.path(), kFilters, QString(), &filter);
     QVERIFY(m_sawDialog);
     QVERIFY(first);
     QCOMPARE(QFileInfo(*first).fileName(), QStringLiteral("one.txt"));
@@ -164,7 +165,7 @@ void TestSettingsDialogs::openFile()
         QCOMPARE(dialog->selectedFiles().value(0), *first);
         dialog->reject();
     });
-    QCOMPARE(Dialogs::ChooseOpenFile(nullptr, QDir::homePath(), *first, &filter), std::nullopt);
+    QCOMPARE(Dialogs::ChooseOpenFile(nullptr, QDir::homePath(), kFilters, *first, &filter), std::nullopt);
     QVERIFY(m_sawDialog);
     QCOMPARE(filter, QStringLiteral("Text files (*.txt)"));
 }

@@ -1,0 +1,89 @@
+#include "EntryMemory.h"
+
+#include <cmath>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+constexpr double DaySeconds = 86400;
+
+} // namespace
+
+void EntryMemory::AddOnDay(const MemoryModel &model, qint64 time, qint32 day, int grade)
+{
+    if (reviews == 0) {
+        state = model.First(grade);
+        firstDay = day;
+    } else {
+        state = model.Next(state, day - lastDay, grade);
+    }
+    lastReview = time;
+    lastDay = day;
+    ++reviews;
+}
+
+double EntryMemory::RetrievabilityAt(const MemoryModel &model, qint64 now) const
+{
+    if (reviews == 0)
+        return 0;
+    return model.Retrievability(double(now - lastReview) / DaySeconds, state.stability);
+}
+
+qint64 EntryMemory::DueMoment(const MemoryModel &model) const
+{
+    return lastReview + qint64(std::ceil(model.DaysUntilDue(state.stability) * DaySeconds));
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx"))) static void ZeroUpper()
+{
+    _mm256_zeroupper();
+}
+
+void ClearUpperVectorState()
+{
+    static const bool hasAvx = __builtin_cpu_supports("avx");
+    if (hasAvx)
+        ZeroUpper();
+}
+#else
+void ClearUpperVectorState()
+{
+}
+#endif
+
+std::vector<EntryMemory> ReplayReviews(const std::vector<Review> &reviews, size_t entryCount,
+                                       const MemoryModel &model, LocalCalendar &calendar)
+{
+    // Each entry's reviews together, in time order, with their local days (looked up
+    // in time order, where the calendar's cache holds).
+    std::vector<quint32> start(entryCount + 1, 0);
+    for (const Review &review : reviews)
+        ++start[review.entry + 1];
+    for (size_t i = 0; i < entryCount; ++i)
+        start[i + 1] += start[i];
+    struct Step
+    {
+        qint64 time;
+        qint32 day;
+        qint32 grade;
+    };
+    std::vector<Step> steps(reviews.size());
+    {
+        std::vector<quint32> next(start.begin(), start.end() - 1);
+        for (const Review &review : reviews)
+            steps[next[review.entry]++] = {review.time, calendar.DayOf(review.time), review.grade};
+    }
+    std::vector<EntryMemory> memories(entryCount);
+    ClearUpperVectorState();
+    for (size_t entry = 0; entry < entryCount; ++entry) {
+        EntryMemory memory;
+        for (quint32 i = start[entry]; i < start[entry + 1]; ++i)
+            memory.AddOnDay(model, steps[i].time, steps[i].day, steps[i].grade);
+        memories[entry] = memory;
+    }
+    return memories;
+}
