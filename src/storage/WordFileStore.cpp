@@ -187,9 +187,13 @@ bool WordFileStore::WordsChanged() const
 
 std::optional<QString> WordFileStore::SaveWords()
 {
-    if (!WordsChanged())
-        return std::nullopt;
     const QString path = WordFilePath();
+    // A list deleted from outside while the editor holds it: the file no longer holds
+    // what the editor does, and nothing else would keep it.
+    const bool deletedOutside = m_loaded && m_seen && *m_seen != WordFileStamp::Absent()
+        && !QFileInfo::exists(path) && !QFileInfo(path).isSymLink();
+    if (!WordsChanged() && !deletedOutside)
+        return std::nullopt;
     std::optional<QString> notice;
     const QFileInfo onDisk(path);
     // A folder in the file's place cannot be replaced either: the write below says so.
@@ -313,7 +317,7 @@ void WordFileStore::CheckDisk()
         return;   // the folder changed, not the list (the settings file, for one)
     m_lastDiskKey = key;
     if (!m_loaded || key.isEmpty())
-        return;   // a list deleted from outside is written again at the next save
+        return;   // a list deleted from outside is written again at the next save (SaveWords)
     if (m_seen && *m_seen == DiskStamp())
         return;   // written by this program, or only touched
     emit ChangedOnDisk();

@@ -62,7 +62,8 @@ public:
     void Open(const QString &path);
     // The editor holds changes that the file does not.
     bool WordsChanged() const;
-    // Writes the list when WordsChanged (before the first load: never). Returns the
+    // Writes the list when WordsChanged, or when the file it was read from or written to
+    // has been deleted since (before the first load: never). Returns the
     // notice for the user when another program's version was kept aside. Throws
     // AppError naming the file that could not be written and why; the file is then
     // as it was.

@@ -360,6 +360,17 @@ TEST_F(WordFileStoreTest, WatchFollowsReplacementsAndReloadsAnUneditedList)
     EXPECT_EQ(ReadWordFile(PathOf("kwords.rtf.bak")), QStringList{"outside#6"});
 }
 
+// Deleted from outside while the editor holds it: the next save puts it back.
+TEST_F(WordFileStoreTest, ListDeletedFromOutsideIsWrittenAgain)
+{
+    WriteList("kwords.rtf", {"stored#1"});
+    m_store->FirstLoad();
+    ASSERT_TRUE(QFile::remove(WordFile()));
+    EXPECT_FALSE(SaveAll().failure);
+    EXPECT_EQ(ReadWordFile(WordFile()), QStringList{"stored#1"});
+    EXPECT_EQ(Backups(), QStringList());
+}
+
 TEST_F(WordFileStoreTest, FolderInTheListsPlacePromisesNoBackup)
 {
     ASSERT_TRUE(QDir(m_dir.path()).mkdir("kwords.rtf"));
