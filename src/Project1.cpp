@@ -28,16 +28,13 @@ struct SessionEnd
 };
 
 // The end of the session keeps what the user set since the last Hide: the settings, and
-// the word list once it has been loaded (before that the editor is not the list).
-// What cannot be shown goes to standard error.
+// the word list once it has been loaded (before that the editor is not the list), each
+// whatever became of the other. What cannot be shown goes to standard error.
 void SaveForSessionEnd(TForm1 &form1, const SessionEnd &end)
 {
-    std::optional<QString> notice;
-    const std::optional<QString> failure = FailureOf([&] {
-        form1.saveIni();
-        if (!form1.WordsPending())
-            notice = form1.WriteWordList();
-    });
+    const WordFileStore::Outcome outcome = form1.SaveFiles();
+    const std::optional<QString> &notice = outcome.notice;
+    const std::optional<QString> &failure = outcome.failure;
     if (notice) {
         // The session waits for an answer only when it allows one.
         if (end.mayAsk) {

@@ -28,6 +28,8 @@ ATSPI_FIND = os.path.join(HERE, "atspi_find.py")
 
 # What the settings window is called.
 SETTINGS_TITLE = "Keminta"
+# The title of the program's message boxes, as the tray names the program.
+BOX_TITLE = "Keminta"
 # Where the pages of the settings window start in its client area (below the tabs, as
 # Qt lays them out with the fonts of the rig), and the first tab ("settings").
 PAGE_ORIGIN = (2, 24)
@@ -517,6 +519,7 @@ class Keminta:
         self.accessible = accessible
         self.process = None
         self.log_path = None
+        self.stderr_checked = False
 
     def start(self):
         desktop = self.desktop
@@ -542,6 +545,12 @@ class Keminta:
     def stderr(self):
         with open(self.log_path + ".stderr", "rb") as log:
             return log.read().decode(errors="replace")
+
+    def take_stderr(self):
+        """Standard error for a test that checks it itself (what the program says at a
+        signal): the end of the test then does not count its lines as warnings."""
+        self.stderr_checked = True
+        return self.stderr()
 
     def settle(self, quiet=0.2, timeout=10):
         """Until the program has handled what it was sent and drawn the result (no processor
@@ -615,8 +624,8 @@ class Keminta:
         return None
 
     def error_box(self):
-        """A viewable message box titled with the application's title."""
-        boxes = [w for w in self._top_windows("_NET_WM_WINDOW_TYPE_DIALOG") if w.name == "keminta"]
+        """A viewable message box (an error or a notice) titled with the application's title."""
+        boxes = [w for w in self._top_windows("_NET_WM_WINDOW_TYPE_DIALOG") if w.name == BOX_TITLE]
         return boxes[0] if boxes else None
 
     def popup_menu(self):
@@ -673,7 +682,7 @@ class Keminta:
         self.settle()
         self.click_on_page(263 + 38, 8 + 12)   # Open
         chooser = wait_for(lambda: [w for w in self._top_windows("_NET_WM_WINDOW_TYPE_DIALOG")
-                                    if w.name != "keminta"], 5)
+                                    if w.name != BOX_TITLE], 5)
         if not chooser:
             raise AssertionError("the file chooser did not open")
         self.desktop.tool(["xdotool", "windowactivate", "--sync", str(chooser[0].id)], check=False)
@@ -850,7 +859,7 @@ class DesktopTestCase(unittest.TestCase):
                 app.kill()
         unexpected = []
         for app in self.apps:
-            if app.log_path:
+            if app.log_path and not app.stderr_checked:
                 unexpected += unexpected_warnings(app.stderr())
         self.assertEqual(unexpected, [], "the program printed unexpected warnings")
 

@@ -426,11 +426,12 @@ void TestSettingsWindow::openRemembersLastFile()
     m_form->Button2Click();
     QCOMPARE(Dialogs::LastOpenStart(), FilePath(QStringLiteral("a.txt")));
 
-    // A file that cannot be read leaves the editor empty, as it was emptied first.
+    // A file that cannot be read leaves the editor as it was.
     QDir(m_dir->path()).mkdir(QStringLiteral("b.txt"));
     Dialogs::SetNextOpenFile(FilePath(QStringLiteral("b.txt")));
     QVERIFY_THROWS_EXCEPTION(AppError, m_form->Button2Click());
-    QVERIFY(m_form->Words().Empty());
+    QCOMPARE(m_form->Words().Count(), 1);
+    QCOMPARE(m_form->Words().Line(0), QStringLiteral("a#b"));
 }
 
 void TestSettingsWindow::minimiseHides()
