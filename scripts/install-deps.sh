@@ -23,6 +23,9 @@ PACKAGES=(
   lintian
   # real tray hosts of today's desktops (StatusNotifierItem), for the end-to-end tests
   lxqt-panel xfce4-panel xfconf
+  # the window managers and desktops the end-to-end tests run under: KWin, GNOME Shell
+  # on X11, sway with Xwayland (and a virtual keyboard to type with there), weston
+  kwin-x11 gnome-shell sway xwayland wtype weston
   # Qt's own texts (buttons, choosers) in the interface languages
   qt6-translations-l10n
   fonts-dejavu-core fonts-wqy-microhei

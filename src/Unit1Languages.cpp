@@ -4,6 +4,7 @@
 #include "InterfaceTranslator.h"
 #include "PDJButton.h"
 #include "TextDecoder.h"
+#include "SystemReason.h"
 #include "XPPanel.h"
 
 #include <QAction>
@@ -371,6 +372,7 @@ void TForm1::SetTrayTexts(const LanguageTexts &texts)
     SnoozeItem60->setText(texts.Snooze60);
     ResumeItem->setText(texts.Resume);
     N1->setText(texts.Exit);
+    ExitButton->setText(texts.Exit);
 }
 
 void TForm1::ApplyDesignTexts()
@@ -401,6 +403,7 @@ void TForm1::ApplyLanguage(bool russian)
     m_language = russian ? Language::Russian : Language::English;
     // A legacy text that does not tell its code page is read in this language's.
     SetTextInterfaceLanguage(russian ? QLocale::Russian : QLocale::English);
+    SetReasonLanguage(russian);
     // Counting from now, with the interval it had, paused or not.
     m_cardControl.RestartCardTimer();
 }

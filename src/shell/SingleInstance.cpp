@@ -14,10 +14,12 @@
 
 namespace {
 
-const QByteArray kRestoreRequest = QByteArrayLiteral("restore\n");
+// One line each: "restore", "restore <token>", "quit".
+const QByteArray kRestoreRequest = QByteArrayLiteral("restore");
+const QByteArray kQuitRequest = QByteArrayLiteral("quit");
 constexpr int kRequestTimeoutMs = 1000;
 // A request is one short line: a client that sends more is not one of ours.
-constexpr int kMaxPending = 256;
+constexpr int kMaxPending = SingleInstance::MaxTokenLength + 64;
 
 // The abstract address: a leading NUL, then the name, its length given exactly (no
 // trailing NULs), as other programs that look for the lock spell it.
@@ -145,7 +147,31 @@ bool SingleInstance::Acquire()
     return true;
 }
 
-bool SingleInstance::AskHolderToRestore()
+bool SingleInstance::IsValidToken(const QByteArray &token)
+{
+    if (token.isEmpty() || token.size() > MaxTokenLength)
+        return false;
+    for (const char c : token) {
+        if (c < 0x21 || c > 0x7E || c == '"' || c == '\\')
+            return false;
+    }
+    return true;
+}
+
+bool SingleInstance::AskHolderToRestore(const QByteArray &activationToken)
+{
+    QByteArray request = kRestoreRequest;
+    if (IsValidToken(activationToken))
+        request += ' ' + activationToken;
+    return Send(request + '\n');
+}
+
+bool SingleInstance::AskHolderToQuit()
+{
+    return Send(kQuitRequest + '\n');
+}
+
+bool SingleInstance::Send(const QByteArray &request)
 {
     const int fd = ConnectTo(m_name);
     if (fd < 0)
@@ -154,9 +180,9 @@ bool SingleInstance::AskHolderToRestore()
     // The name may have changed hands since it was found taken.
     if (PeerIsThisUser(fd)) {
         qsizetype written = 0;
-        while (written < kRestoreRequest.size()) {
-            const ssize_t count = ::send(fd, kRestoreRequest.constData() + written,
-                                         size_t(kRestoreRequest.size() - written), MSG_NOSIGNAL);
+        while (written < request.size()) {
+            const ssize_t count = ::send(fd, request.constData() + written,
+                                         size_t(request.size() - written), MSG_NOSIGNAL);
             if (count > 0)
                 written += count;
             else if (count < 0 && errno == EINTR)
@@ -166,7 +192,7 @@ bool SingleInstance::AskHolderToRestore()
             else
                 break;
         }
-        sent = written == kRestoreRequest.size();
+        sent = written == request.size();
     }
     // What was sent stays queued for the holder after the close.
     ::close(fd);
@@ -200,10 +226,20 @@ void SingleInstance::ReadClient(int fd)
     QByteArray &pending = found->second.pending;
     qsizetype end;
     while ((end = pending.indexOf('\n')) >= 0) {
-        const bool restore = pending.left(end + 1) == kRestoreRequest;
+        const QByteArray line = pending.left(end);
         pending.remove(0, end + 1);
-        if (restore)
-            emit RestoreRequested();
+        // What follows may end this object's interest in the client (a quit).
+        if (line == kRestoreRequest) {
+            emit RestoreRequested(QByteArray());
+        } else if (line.startsWith(kRestoreRequest + ' ')) {
+            const QByteArray token = line.mid(kRestoreRequest.size() + 1);
+            if (IsValidToken(token))
+                emit RestoreRequested(token);
+        } else if (line == kQuitRequest) {
+            emit QuitRequested();
+        }
+        if (m_clients.find(fd) == m_clients.end())
+            return;
     }
     const bool closed = count == 0 || (count < 0 && errno != EAGAIN && errno != EINTR);
     // The handler above may have ended this object's interest in the client.

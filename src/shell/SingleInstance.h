@@ -27,15 +27,23 @@ public:
     // since that must not keep the user from working: then Guarded() is false.
     bool Acquire();
     bool Guarded() const { return m_listener >= 0; }
-    // Asks the copy that holds the lock to bring its window forward; only a holder of
-    // this user is asked.
-    bool AskHolderToRestore();
+    // Asks the copy that holds the lock to bring its window forward; the start's
+    // activation token (a startup notification id), if any, lets the desktop give it
+    // the focus. A token that is not one line of printable ASCII is left out.
+    bool AskHolderToRestore(const QByteArray &activationToken = QByteArray());
+    // Asks the copy that holds the lock to Exit, as its tray menu does.
+    bool AskHolderToQuit();
+
+    // The longest token passed on; startup notification ids are well below it.
+    static constexpr int MaxTokenLength = 512;
+    static bool IsValidToken(const QByteArray &token);
 
     // The name the lock is held under ("<name>-<uid>").
     QString LockName() const { return m_name; }
 
 signals:
-    void RestoreRequested();
+    void RestoreRequested(const QByteArray &activationToken);
+    void QuitRequested();
 
 private:
     struct Client
@@ -44,6 +52,7 @@ private:
         QByteArray pending;
     };
 
+    bool Send(const QByteArray &request);
     void AcceptPending();
     void ReadClient(int fd);
     void DropClient(int fd);

@@ -28,6 +28,8 @@ ATSPI_FIND = os.path.join(HERE, "atspi_find.py")
 
 # What the settings window is called.
 SETTINGS_TITLE = "Keminta"
+# The title of the program's message boxes, as the tray names the program.
+BOX_TITLE = "Keminta"
 # Where the pages of the settings window start in its client area (below the tabs, as
 # Qt lays them out with the fonts of the rig), and the first tab ("settings").
 PAGE_ORIGIN = (2, 24)
@@ -219,19 +221,52 @@ class XLib:
         atom = self.x.XInternAtom(self.display, name.encode(), 0)
         return self.x.XGetSelectionOwner(self.display, atom)
 
+    def server_time(self):
+        """The X server's time now: the time a launcher would put in a startup id."""
+        x = self.x
+        x.XCreateSimpleWindow.restype = ctypes.c_ulong
+        x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 4 + [
+            ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+        x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        x.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong,
+                                      ctypes.c_int, ctypes.c_int, ctypes.c_char_p, ctypes.c_int]
+        x.XWindowEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long, ctypes.c_void_p]
+        x.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        window = x.XCreateSimpleWindow(self.display, x.XDefaultRootWindow(self.display), 0, 0, 1, 1, 0, 0, 0)
+        property_change_mask = 1 << 22
+        x.XSelectInput(self.display, window, property_change_mask)
+        atom = x.XInternAtom(self.display, b"KEMINTA_TEST_TIME", 0)
+        x.XChangeProperty(self.display, window, atom, 31, 8, 0, b"x", 1)   # 31: STRING
+        event = (ctypes.c_ulong * 24)()
+        x.XWindowEvent(self.display, window, property_change_mask, event)
+        x.XDestroyWindow(self.display, window)
+        return event[6]   # XPropertyEvent's time
+
     def screen_saver_state(self):
         """0 off, 1 on (the screen is blanked), 3 disabled."""
         self.xss.XScreenSaverQueryInfo(self.display, self.x.XDefaultRootWindow(self.display), self.info)
         return self.info.contents.state
 
 
+# The window managers the desktop tests run under: the command, and what it needs
+# besides the X server and the session bus.
+WINDOW_MANAGERS = {
+    "openbox": ["openbox", "--sm-disable"],
+    "kwin": ["kwin_x11", "--replace"],
+    # Stock GNOME: no tray extension. It needs a system bus to look for logind on.
+    "gnome": ["gnome-shell", "--x11", "--replace"],
+}
+
+
 class Desktop:
-    """Xvfb + openbox (+ trayer) (+ a private session bus) in a temporary folder."""
+    """Xvfb + a window manager (openbox unless named) (+ trayer) (+ a private session
+    bus) in a temporary folder."""
 
     def __init__(self, tray=True, screen="1024x768x24", window_manager=True):
         self.want_tray = tray
         self.screen = screen
-        self.want_window_manager = window_manager
+        self.want_window_manager = bool(window_manager)
+        self.window_manager = window_manager if isinstance(window_manager, str) else "openbox"
         self.root = tempfile.mkdtemp(prefix="keminta-e2e-")
         self.processes = {}
         self.logs = []
@@ -257,11 +292,23 @@ class Desktop:
         return self
 
     def start_window_manager(self, *options):
-        """Starts openbox (with --replace: in place of the running one)."""
-        self._start("openbox", ["openbox", "--sm-disable"] + list(options))
+        """Starts the window manager (openbox with --replace: in place of the running one)."""
+        name = self.window_manager
+        if name == "gnome" and "system-bus" not in self.processes:
+            self.env["DBUS_SYSTEM_BUS_ADDRESS"] = self._bus("system-bus", "system-bus")
+        self._start(name, WINDOW_MANAGERS[name] + list(options))
         if not wait_for(lambda: b"_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.tool(
-                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False).encode()):
-            raise RuntimeError("openbox did not come up")
+                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False).encode(), 30):
+            raise RuntimeError(name + " did not come up")
+        if name == "kwin":
+            # Two desktops, as a user's KDE Plasma has at least.
+            self.tool(["wmctrl", "-n", "2"])
+            wait_for(lambda: "= 2" in self.tool(["xprop", "-root", "_NET_NUMBER_OF_DESKTOPS"], check=False))
+        if name == "gnome":
+            # The shell starts in its overview; a user's first key leaves it.
+            time.sleep(3)
+            self.key("Escape")
+            time.sleep(1)
 
     def _start_x(self):
         read_end, write_end = os.pipe()
@@ -297,16 +344,19 @@ class Desktop:
         self.xlib = XLib(self.display)
 
     def _start_bus(self):
-        log = self._log("dbus")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = self._bus("dbus", "bus")
+
+    def _bus(self, key, socket_name):
+        log = self._log(key)
         process = subprocess.Popen(
             ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1",
-             "--address=unix:path=" + self.path("runtime", "bus")],
+             "--address=unix:path=" + self.path("runtime", socket_name)],
             stdout=subprocess.PIPE, stderr=log, env=self.env)
-        self.processes["dbus"] = process
+        self.processes[key] = process
         address = process.stdout.readline().decode().strip()
         if not address:
             raise RuntimeError("dbus-daemon did not start")
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        return address
 
     def start_tray(self):
         self._start("trayer", ["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
@@ -469,6 +519,7 @@ class Keminta:
         self.accessible = accessible
         self.process = None
         self.log_path = None
+        self.stderr_checked = False
 
     def start(self):
         desktop = self.desktop
@@ -494,6 +545,12 @@ class Keminta:
     def stderr(self):
         with open(self.log_path + ".stderr", "rb") as log:
             return log.read().decode(errors="replace")
+
+    def take_stderr(self):
+        """Standard error for a test that checks it itself (what the program says at a
+        signal): the end of the test then does not count its lines as warnings."""
+        self.stderr_checked = True
+        return self.stderr()
 
     def settle(self, quiet=0.2, timeout=10):
         """Until the program has handled what it was sent and drawn the result (no processor
@@ -548,8 +605,10 @@ class Keminta:
         return None
 
     def settings_visible(self):
+        """Shown: mapped and not minimised (Mutter keeps minimised windows mapped)."""
         w = self.settings_window()
-        return bool(w) and self.desktop.viewable(w.id)
+        return (bool(w) and self.desktop.viewable(w.id)
+                and "_NET_WM_STATE_HIDDEN" not in self.desktop.net_wm_state(w.id))
 
     def card(self):
         """The card: the program's utility window (a frameless tool window)."""
@@ -565,8 +624,8 @@ class Keminta:
         return None
 
     def error_box(self):
-        """A viewable message box titled with the application's title."""
-        boxes = [w for w in self._top_windows("_NET_WM_WINDOW_TYPE_DIALOG") if w.name == "keminta"]
+        """A viewable message box (an error or a notice) titled with the application's title."""
+        boxes = [w for w in self._top_windows("_NET_WM_WINDOW_TYPE_DIALOG") if w.name == BOX_TITLE]
         return boxes[0] if boxes else None
 
     def popup_menu(self):
@@ -631,7 +690,7 @@ class Keminta:
         self.settle()
         self.click_on_page(263 + 38, 8 + 12)   # Open
         chooser = wait_for(lambda: [w for w in self._top_windows("_NET_WM_WINDOW_TYPE_DIALOG")
-                                    if w.name != "keminta"], 5)
+                                    if w.name != BOX_TITLE], 5)
         if not chooser:
             raise AssertionError("the file chooser did not open")
         self.desktop.tool(["xdotool", "windowactivate", "--sync", str(chooser[0].id)], check=False)
@@ -808,7 +867,7 @@ class DesktopTestCase(unittest.TestCase):
                 app.kill()
         unexpected = []
         for app in self.apps:
-            if app.log_path:
+            if app.log_path and not app.stderr_checked:
                 unexpected += unexpected_warnings(app.stderr())
         self.assertEqual(unexpected, [], "the program printed unexpected warnings")
 

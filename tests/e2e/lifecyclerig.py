@@ -5,6 +5,7 @@ the last Hide."""
 import os
 import shlex
 import subprocess
+import time
 
 import kemintarig as rig
 
@@ -63,3 +64,39 @@ def type_into_editor(app, text):
     app.settle()
     app.click_on_page(100, 100)
     app.desktop.tool(["xdotool", "type", "--delay", "30", text])
+
+
+def replace_atomically(path, content):
+    """Replaces the file the way sync tools and editors save: a new file renamed over it."""
+    temporary = path + ".sync-tmp"
+    with open(temporary, "wb") as out:
+        out.write(content)
+    os.replace(temporary, path)
+
+
+def hide_by_minimising(app):
+    """Hide through the window manager's minimise (the settings window must be shown)."""
+    app.desktop.tool(["xdotool", "windowminimize", str(app.settings_window().id)])
+
+
+def dismiss_box(app, box):
+    """Answers a message box with Return; true when it went."""
+    app.desktop.tool(["xdotool", "windowactivate", "--sync", str(box.id)], check=False)
+    app.desktop.key("Return")
+    return rig.wait_for(lambda: not app.error_box(), 3)
+
+
+def card_pixels(app):
+    """The card's pixels as raw bytes, to tell whether what it shows changed."""
+    card = app.card()
+    shot = app.desktop.screenshot("card-%d" % time.monotonic_ns())
+    crop = subprocess.run(["convert", shot, "-crop", "%dx%d+%d+%d" % (card.width, card.height, card.x, card.y),
+                           "-depth", "8", "rgb:-"], check=True, capture_output=True).stdout
+    os.remove(shot)
+    return crop
+
+
+def card_changes(app, timeout=6.0):
+    """True when the card shows something else within the time (it cycles)."""
+    first = card_pixels(app)
+    return bool(rig.wait_for(lambda: card_pixels(app) != first, timeout, interval=0.3))

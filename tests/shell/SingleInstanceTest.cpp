@@ -30,8 +30,12 @@ int RunLockHolder(int argc, char **argv)
         std::printf("unguarded\n");
         return 4;
     }
-    QObject::connect(&lock, &SingleInstance::RestoreRequested, [] {
-        std::printf("restore\n");
+    QObject::connect(&lock, &SingleInstance::RestoreRequested, [](const QByteArray &token) {
+        std::printf("restore%s%s\n", token.isEmpty() ? "" : " ", token.constData());
+        std::fflush(stdout);
+    });
+    QObject::connect(&lock, &SingleInstance::QuitRequested, [] {
+        std::printf("quit\n");
         std::fflush(stdout);
     });
     std::printf("held\n");
@@ -175,6 +179,33 @@ TEST_F(SingleInstanceTest, SecondProcessIsRefusedUntilTheHolderIsKilled)
     EXPECT_TRUE(another.waitForFinished());
     EXPECT_EQ(another.readAllStandardOutput().trimmed(), "busy");
     EXPECT_EQ(another.exitCode(), 3);
+}
+
+TEST_F(SingleInstanceTest, TheHolderGetsTheStartsTokenAndQuit)
+{
+    StartHolder(holder);
+    ASSERT_EQ(ReadLine(holder), "held");
+    SingleInstance mine(name);
+    const QByteArray launcher = "launcher-1234-host-keminta-0_TIME98765";
+    const struct
+    {
+        QByteArray token;
+        QByteArray heard;
+    } cases[] = {
+        {launcher, "restore " + launcher},
+        {QByteArray(SingleInstance::MaxTokenLength, 'x'), "restore " + QByteArray(SingleInstance::MaxTokenLength, 'x')},
+        // Not one word of printable ASCII, or too long: restored without it.
+        {"two words", "restore"},
+        {"line\nquit", "restore"},
+        {"quote\"d", "restore"},
+        {QByteArray(SingleInstance::MaxTokenLength + 1, 'x'), "restore"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_TRUE(mine.AskHolderToRestore(c.token));
+        EXPECT_EQ(ReadLine(holder), c.heard) << c.token.constData();
+    }
+    EXPECT_TRUE(mine.AskHolderToQuit());
+    EXPECT_EQ(ReadLine(holder), "quit");
 }
 
 TEST_F(SingleInstanceTest, AskingWithoutAHolderFails)

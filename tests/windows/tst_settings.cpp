@@ -80,8 +80,10 @@ void TestSettingsWindow::windowFrame()
     const Qt::WindowFlags flags = form.windowFlags();
     QVERIFY(flags & Qt::CustomizeWindowHint);
     QVERIFY(flags & Qt::WindowTitleHint);
-    QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
-                       | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint)));
+    // Minimising is Hide; window managers that honour the Motif hints refuse it otherwise.
+    // (Qt adds the system menu hint to any button hint.)
+    QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+    QVERIFY(!(flags & (Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)));
     QCOMPARE(form.font().pixelSize(), 11);
     QCOMPARE(Ui(form).PageControl1()->currentWidget(), Ui(form).TabSheet3());   // the info page
     QCOMPARE(form.ClearPrompt(), QStringLiteral("Очистить список слов?"));
@@ -424,11 +426,12 @@ void TestSettingsWindow::openRemembersLastFile()
     m_form->Button2Click();
     QCOMPARE(Dialogs::LastOpenStart(), FilePath(QStringLiteral("a.txt")));
 
-    // A file that cannot be read leaves the editor empty, as it was emptied first.
+    // A file that cannot be read leaves the editor as it was.
     QDir(m_dir->path()).mkdir(QStringLiteral("b.txt"));
     Dialogs::SetNextOpenFile(FilePath(QStringLiteral("b.txt")));
     QVERIFY_THROWS_EXCEPTION(AppError, m_form->Button2Click());
-    QVERIFY(m_form->Words().Empty());
+    QCOMPARE(m_form->Words().Count(), 1);
+    QCOMPARE(m_form->Words().Line(0), QStringLiteral("a#b"));
 }
 
 void TestSettingsWindow::minimiseHides()
