@@ -22,7 +22,12 @@ public:
             return;
         }
         m_engine = new QTextToSpeech(EngineName, this);
-        if (m_engine->state() == QTextToSpeech::Error) {
+        // The plugin starts with a voice of the desktop's locale and counts it an error
+        // when it has none (the bare C locale has none): the service is there all the same.
+        const bool connected = m_engine->state() != QTextToSpeech::Error
+            || (m_engine->errorReason() == QTextToSpeech::ErrorReason::Configuration
+                && !m_engine->availableLocales().isEmpty());
+        if (!connected) {
             QString reason = m_engine->errorString();
             if (reason.isEmpty())
                 reason = QStringLiteral("speech-dispatcher could not be reached");
@@ -35,7 +40,9 @@ public:
             if (state == QTextToSpeech::Ready)
                 SayNext();
         });
-        const QLocale before = m_engine->locale();
+        // Every utterance sets its own locale and voice: the engine is left on the last
+        // locale listed (setting back a locale without voices, such as C, would leave the
+        // service on a language of no voice while the engine believes otherwise).
         for (const QLocale &locale : m_engine->availableLocales()) {
             m_engine->setLocale(locale);
             for (const QVoice &voice : m_engine->availableVoices()) {
@@ -46,7 +53,6 @@ public:
                 }
             }
         }
-        m_engine->setLocale(before);
         emit Available(m_voices);
     }
 

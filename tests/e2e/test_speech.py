@@ -88,9 +88,6 @@ class SpeechTest(rig.DesktopTestCase):
         self.addCleanup(self.service.stop)
         self.desktop.env["SPEECHD_ADDRESS"] = self.service.address
         self.addCleanup(self.desktop.env.pop, "SPEECHD_ADDRESS", None)
-        # A desktop's locale: Qt's plugin starts with a voice of it (it has none for "C").
-        self.addCleanup(self.desktop.env.__setitem__, "LANG", self.desktop.env["LANG"])
-        self.desktop.env["LANG"] = "en_US.UTF-8"
 
     def said_from(self, first, count, timeout=15):
         """The requests from the first one saying `first` on, once there are count of them."""
