@@ -156,10 +156,10 @@ void TForm1::UpdateSpeechEnabled()
     const bool missing = !m_speechMissing.isEmpty();
     SpeakBox->setEnabled(!missing);
     const bool on = SpeakBox->isChecked() && !missing;
-    for (QWidget *control : {static_cast<QWidget *>(SpeakTermBox), static_cast<QWidget *>(SpeakTranslationBox),
-                             static_cast<QWidget *>(TermVoiceList), static_cast<QWidget *>(TranslationVoiceList),
-                             static_cast<QWidget *>(SpeechRateLabel), static_cast<QWidget *>(SpeechRateEdit),
-                             static_cast<QWidget *>(SpeechTestButton)})
+    const std::initializer_list<QWidget *> controls = {SpeakTermBox, SpeakTranslationBox, TermVoiceList,
+                                                       TranslationVoiceList, SpeechRateLabel, SpeechRateEdit,
+                                                       SpeechTestButton};
+    for (QWidget *control : controls)
         control->setEnabled(on);
 }
 
