@@ -9,7 +9,6 @@ import os
 import shutil
 import subprocess
 import time
-import unittest
 
 import kemintarig as rig
 import screenrig
@@ -183,4 +182,4 @@ class GnomeShellTest(Scenarios, rig.DesktopTestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    rig.main()

@@ -6,7 +6,6 @@ import io
 import os
 import sqlite3
 import tempfile
-import unittest
 import zipfile
 
 import kemintarig as rig
@@ -82,4 +81,4 @@ class OpenPackageTest(rig.DesktopTestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    rig.main()

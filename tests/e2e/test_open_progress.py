@@ -6,7 +6,6 @@ import os
 import shutil
 import tempfile
 import time
-import unittest
 
 import kemintarig as rig
 
@@ -53,4 +52,4 @@ class OpenProgressTest(rig.DesktopTestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    rig.main()

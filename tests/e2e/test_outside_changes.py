@@ -5,7 +5,6 @@ and the other kept as kwords.rtf.bak, with one notice."""
 
 import os
 import signal
-import unittest
 
 import kemintarig as rig
 import lifecyclerig
@@ -94,4 +93,4 @@ class OutsideChangesTest(rig.DesktopTestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    rig.main()
