@@ -4,6 +4,8 @@
 
 #include <QtGlobal>
 
+class SpacedOrder;
+
 enum class CardColorRole { Background, Border, Caption };
 
 // What the settings window asks of the card and the engine; the owner of the windows
@@ -28,4 +30,7 @@ public:
     // For the save: a setting the card or the engine holds (place, drag point,
     // colours, position), as the settings file stores it.
     virtual qint32 CardSetting(SettingKey key) const = 0;
+    // The spaced order's memories and recent reviews, for the progress page; none
+    // where there is no such order.
+    virtual const SpacedOrder *Spaced() const { return nullptr; }
 };

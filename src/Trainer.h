@@ -8,6 +8,7 @@
 #include <memory>
 
 class IniFile;
+class SpacedReviews;
 class QTimer;
 class TForm1;
 class TForm2;
@@ -33,6 +34,7 @@ public:
     TForm1 &SettingsWindow() { return *m_form1; }
     TForm2 &Card() { return *m_card; }
     CardEngine &Engine() { return m_engine; }
+    SpacedReviews &Reviews() { return *m_reviews; }
     void Show();   // the card, then the settings window
 
     // The card is stopped and hidden: nobody present, or snoozed.
@@ -68,6 +70,7 @@ public:
     void Snooze(int minutes) override;
     void EndSnooze() override;
     void PresenceSettingsChanged() override;
+    const SpacedOrder *Spaced() const override;
 
 private:
     // The end of the card's creation: reads the settings file into both windows and
@@ -88,4 +91,5 @@ private:
     bool m_cardWanted = false;   // the card is to be seen when the suspension ends
     std::unique_ptr<TForm1> m_form1;
     std::unique_ptr<TForm2> m_card;   // goes first: its timer drives the engine
+    std::unique_ptr<SpacedReviews> m_reviews;   // ends before the windows it reads
 };

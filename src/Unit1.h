@@ -17,6 +17,7 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
 class QMenu;
@@ -27,6 +28,7 @@ class QSystemTrayIcon;
 class QTabWidget;
 class InterfaceTranslator;
 class PDJButton;
+class ProgressView;
 class XPPanel;
 
 // The settings window: every user setting lives in one of its controls; it owns the
@@ -50,6 +52,9 @@ public:
     CycleSettings CycleValues() const;
     // When the card stops by itself, as the "more" page's controls hold it now.
     PresenceOptions PresenceValues() const;
+    // The spaced order's settings on the "more" page.
+    int NewPerDayValue() const;
+    double RetentionValue() const;
     FontSpec TermFont() const { return m_termFont; }
     FontSpec TranslFont() const { return m_translFont; }
     void SetTermFont(const FontSpec &font) { m_termFont = font; }
@@ -188,6 +193,13 @@ private:
     QCheckBox *TntCheckBox3 = nullptr;  // while the screen is locked
     QCheckBox *TntCheckBox4 = nullptr;  // while a window is full screen
     PDJButton *PDJButton11 = nullptr;
+    QGroupBox *GroupBox6 = nullptr;      // the spaced order
+    QLabel *Label10 = nullptr;
+    QSpinBox *SpinEdit2 = nullptr;       // new entries a day
+    QLabel *Label11 = nullptr;
+    QDoubleSpinBox *SpinEdit3 = nullptr; // desired retention
+    QWidget *TabSheet5 = nullptr;        // progress, built when first shown
+    ProgressView *m_progressView = nullptr;
     QMenu *PopupMenu1 = nullptr;
     QAction *RestoreItem = nullptr;
     QAction *SnoozeItem15 = nullptr;
@@ -207,6 +219,12 @@ private:
     void BuildSettingsPage();
     void BuildEditorPage();
     void BuildMorePage();
+    // The spaced order's controls and texts (Unit1More.cpp) and the progress page (Unit1Progress.cpp).
+    std::optional<qint32> SpacedValue(SettingKey key) const;
+    void ApplySpacedValue(SettingKey key, qint32 value);
+    void BuildProgressPage();
+    void ShowProgressPage();
+    void SetSpacedTexts(bool russian);
     void BuildInfoPage();
     void BuildMenusAndTray();
     void LoadWordFile(const QString &path);

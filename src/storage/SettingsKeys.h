@@ -18,6 +18,7 @@ enum class SettingKey : int {
     Position,
     AutoStart, LockScreenSaver, Language,
     AwayMinutes, PauseLocked, PauseFullScreen,
+    NewPerDay, Retention,
     Count
 };
 
