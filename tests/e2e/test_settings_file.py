@@ -8,7 +8,8 @@ import unittest
 import kemintarig as rig
 
 FONT_DEFAULTS = [("FontCol", "-16777208"), ("size", "12"), ("CharSet", "1"), ("Style", "0")]
-EXTRA_DEFAULTS = [("AwayMinutes", "5"), ("PauseLocked", "1"), ("PauseFullScreen", "1")]
+EXTRA_DEFAULTS = [("AwayMinutes", "5"), ("PauseLocked", "1"), ("PauseFullScreen", "1"), ("NewPerDay", "20"),
+                  ("Retention", "90")]
 
 # Stored file, the card's place, size and colour (RGB) before the first tick, and the
 # file the first tick's Hide leaves (existing keys rewritten in place, new ones appended).
