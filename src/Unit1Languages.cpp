@@ -344,9 +344,9 @@ void TForm1::ApplyLanguage(bool russian)
     SetTrayTexts(texts);
     PDJButtonLng->setText(texts.LanguageButton);
     SetAccessibleNames(texts);
-    SetSpacedTexts(russian);
     m_qtTexts->Follow(russian);
     m_language = russian ? Language::Russian : Language::English;
+    SetSpacedTexts(russian);
     // A legacy text that does not tell its code page is read in this language's.
     SetTextInterfaceLanguage(russian ? QLocale::Russian : QLocale::English);
     // Counting from now, with the interval it had, paused or not.
