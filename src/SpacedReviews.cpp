@@ -66,6 +66,7 @@ SpacedReviews::SpacedReviews(TForm1 &form)
 
 SpacedReviews::~SpacedReviews()
 {
+    m_receiver.reset();
     if (m_thread) {
         m_thread->wait();
         delete m_thread;
@@ -77,15 +78,16 @@ QString SpacedReviews::LogPath() const
     return ReviewLogBeside(m_form.WordFilePath());
 }
 
-void SpacedReviews::StartReading(QObject *context)
+void SpacedReviews::StartReading()
 {
+    m_receiver = std::make_unique<QObject>();
     m_log = std::make_unique<ReviewLog>(LogPath());
     m_result = std::make_shared<ReadResult>();
     const QString path = LogPath();
     const qint64 now = NowSeconds();
     m_thread = QThread::create([result = m_result, path, now] { *result = ReadMemories(path, now); });
     m_thread->setObjectName(QStringLiteral("ReviewLogReader"));
-    QObject::connect(m_thread, &QThread::finished, context, [this] { Deliver(); });
+    QObject::connect(m_thread, &QThread::finished, m_receiver.get(), [this] { Deliver(); });
     m_thread->start(QThread::LowPriority);
 }
 

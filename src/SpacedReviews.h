@@ -26,9 +26,9 @@ public:
     const SpacedOrder &Order() const { return m_order; }
 
     // Reads the log beside the word list off the window thread; the memories reach the
-    // order on the window thread, through `context`'s event loop. An error reading it
-    // goes to the error box and the order starts from an empty log.
-    void StartReading(QObject *context);
+    // order through the window thread's event loop. An error reading it goes to the error
+    // box and the order starts from an empty log.
+    void StartReading();
     // Waits until the reading has ended (tests; the end of the program).
     void WaitForReading();
     QString LogPath() const;
@@ -56,5 +56,8 @@ private:
     std::unique_ptr<ReviewLog> m_log;
     std::function<qint64()> m_clock;
     QThread *m_thread = nullptr;
+    // Receives the end of the reading on the window thread; going first, it takes a
+    // delivery still queued with it.
+    std::unique_ptr<QObject> m_receiver;
     std::shared_ptr<ReadResult> m_result;   // read, not yet handed to the order
 };

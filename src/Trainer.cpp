@@ -53,7 +53,7 @@ Trainer::Trainer(std::unique_ptr<PresenceMonitor> monitor)
     LoadSettings();
     m_reviews = std::make_unique<SpacedReviews>(*m_form1);
     m_engine.SetSpacedOrder(&m_reviews->Order());
-    m_reviews->StartReading(m_card.get());
+    m_reviews->StartReading();
     QObject::connect(m_card.get(), &TForm2::Graded, m_card.get(),
                      [this](int grade) { m_reviews->Grade(m_engine, grade); });
     if (m_monitor) {
