@@ -5,7 +5,6 @@
 
 #include "SpacedOrder.h"
 
-#include <QDateTime>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
