@@ -105,14 +105,27 @@ void SpacedReviews::Deliver()
         return;
     const std::shared_ptr<ReadResult> result = std::move(m_result);
     m_order.SetMemories(std::move(result->memories), std::move(result->recent), result->badLines);
-    if (result->failure)
-        RunReportingErrors([&] { std::rethrow_exception(result->failure); });
+    m_readFailure = result->failure;
+    // Nothing is said while the spaced order is not chosen: the program behaves as
+    // without it. Chosen later, the first grade says it.
+    if (m_form.CycleValues().Order == OrderMode::Spaced)
+        ReportReadFailure();
+}
+
+void SpacedReviews::ReportReadFailure()
+{
+    if (!m_readFailure)
+        return;
+    const std::exception_ptr failure = std::move(m_readFailure);
+    m_readFailure = nullptr;
+    RunReportingErrors([&] { std::rethrow_exception(failure); });
 }
 
 void SpacedReviews::Grade(CardEngine &engine, int grade)
 {
     if (!engine.AnswerShowing() || !m_log)
         return;
+    ReportReadFailure();
     const QString entry = m_form.Words().Line(engine.OnCardIndex());
     const qint64 now = NowSeconds();
     m_order.Record(entry, grade, now);

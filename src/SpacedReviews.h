@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -27,7 +28,7 @@ public:
 
     // Reads the log beside the word list off the window thread; the memories reach the
     // order through the window thread's event loop. An error reading it goes to the error
-    // box and the order starts from an empty log.
+    // box, in the spaced order only, and the order starts from an empty log.
     void StartReading();
     // Waits until the reading has ended (tests; the end of the program).
     void WaitForReading();
@@ -50,6 +51,7 @@ public:
 
 private:
     void Deliver();
+    void ReportReadFailure();
 
     TForm1 &m_form;
     SpacedOrder m_order;
@@ -60,4 +62,5 @@ private:
     // delivery still queued with it.
     std::unique_ptr<QObject> m_receiver;
     std::shared_ptr<ReadResult> m_result;   // read, not yet handed to the order
+    std::exception_ptr m_readFailure;       // not yet shown
 };

@@ -72,12 +72,15 @@ private slots:
     void picksAndGradingButtons();
     void otherOrdersShowNoButtons();
     void failedAppendIsShownOnceAndTheCardMovesOn();
+    void unreadableLogSaysSoOnlyInTheSpacedOrder_data();
+    void unreadableLogSaysSoOnlyInTheSpacedOrder();
     void settingsOfTheMorePage();
     void progressPageBuiltWhenFirstShown();
 
 private:
     // Both windows over a folder with the list, the log and the settings; the log read.
-    void Open(const QByteArray &ini, bool writeLog = true);
+    enum class LogFile { Written, None, Folder };
+    void Open(const QByteArray &ini, LogFile log = LogFile::Written);
     QString LogPath() const { return m_dir->filePath(QStringLiteral("kreviews.tsv")); }
     void Tick() { m_card->onTimer(); }
 
@@ -108,14 +111,16 @@ void SpacedTest::cleanup()
     m_dir.reset();
 }
 
-void SpacedTest::Open(const QByteArray &ini, bool writeLog)
+void SpacedTest::Open(const QByteArray &ini, LogFile log)
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     Write(m_dir->filePath(QStringLiteral("kwords.rtf")), Words);
     Write(m_dir->filePath(QStringLiteral("kmnt.ini")), ini);
-    if (writeLog)
+    if (log == LogFile::Written)
         Write(LogPath(), Log());
+    if (log == LogFile::Folder)
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("kreviews.tsv")));
     TForm1::SetProgramDirOverride(m_dir->path());
     m_trainer = std::make_unique<Trainer>();
     m_form = &m_trainer->SettingsWindow();
@@ -204,7 +209,7 @@ void SpacedTest::otherOrdersShowNoButtons()
 
 void SpacedTest::failedAppendIsShownOnceAndTheCardMovesOn()
 {
-    Open("[Combos]\nComb3=3\n", false);
+    Open("[Combos]\nComb3=3\n", LogFile::None);
     // The log cannot be written: a folder where it would be.
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("kreviews.tsv")));
     SpacedReviews &reviews = m_trainer->Reviews();
@@ -221,6 +226,31 @@ void SpacedTest::failedAppendIsShownOnceAndTheCardMovesOn()
     QVERIFY2(m_errors.at(0).startsWith(QStringLiteral("Unable to write to ")), qPrintable(m_errors.at(0)));
     // Both reviews count in the memories all the same.
     QCOMPARE(reviews.Order().Recent().size(), size_t(2));
+}
+
+void SpacedTest::unreadableLogSaysSoOnlyInTheSpacedOrder_data()
+{
+    QTest::addColumn<int>("order");
+    QTest::newRow("one by one") << 0;
+    QTest::newRow("by algorithm") << 2;
+    QTest::newRow("spaced") << 3;
+}
+
+void SpacedTest::unreadableLogSaysSoOnlyInTheSpacedOrder()
+{
+    QFETCH(int, order);
+    Open("[Combos]\nComb3=" + QByteArray::number(order) + "\n", LogFile::Folder);
+    Tick();
+    Tick();
+    if (order != 3) {
+        QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n')));
+        QVERIFY(!m_card->KnewButton->isVisibleTo(m_card));
+        return;
+    }
+    QCOMPARE(m_errors.size(), 1);
+    QVERIFY2(m_errors.at(0).startsWith(QStringLiteral("Cannot open file ")), qPrintable(m_errors.at(0)));
+    // The order goes on from an empty log: every entry new, in list order.
+    QCOMPARE(m_trainer->Engine().OnCardIndex(), 0);
 }
 
 void SpacedTest::settingsOfTheMorePage()
