@@ -106,6 +106,7 @@ void SpacedReviews::Deliver()
     const std::shared_ptr<ReadResult> result = std::move(m_result);
     m_order.SetMemories(std::move(result->memories), std::move(result->recent), result->badLines);
     m_readFailure = result->failure;
+    m_form.RefreshProgress();
     // Nothing is said while the spaced order is not chosen: the program behaves as
     // without it. Chosen later, the first grade says it.
     if (m_form.CycleValues().Order == OrderMode::Spaced)
@@ -137,6 +138,7 @@ void SpacedReviews::Grade(CardEngine &engine, int grade)
         failure = std::current_exception();
     }
     engine.Next();
+    m_form.RefreshProgress();
     if (failure)
         std::rethrow_exception(failure);
 }

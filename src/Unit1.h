@@ -55,6 +55,8 @@ public:
     // The spaced order's settings on the "more" page.
     int NewPerDayValue() const;
     double RetentionValue() const;
+    // The progress page's figures again, when it is the page shown.
+    void RefreshProgress();
     FontSpec TermFont() const { return m_termFont; }
     FontSpec TranslFont() const { return m_translFont; }
     void SetTermFont(const FontSpec &font) { m_termFont = font; }

@@ -259,6 +259,12 @@ void TForm1::ShowProgressPage()
     m_progressView->SetFigures(figures, ready, IsRussian());
 }
 
+void TForm1::RefreshProgress()
+{
+    if (m_progressView && PageControl1->currentWidget() == TabSheet5)
+        ShowProgressPage();
+}
+
 void TForm1::SetSpacedTexts(bool russian)
 {
     const QString progress = russian ? QStringLiteral("Прогресс") : QStringLiteral("Progress");
@@ -271,6 +277,5 @@ void TForm1::SetSpacedTexts(bool russian)
     Label11->adjustSize();
     SpinEdit2->setAccessibleName(Label10->text());
     SpinEdit3->setAccessibleName(Label11->text());
-    if (m_progressView && PageControl1->currentWidget() == TabSheet5)
-        ShowProgressPage();
+    RefreshProgress();
 }

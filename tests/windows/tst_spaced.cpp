@@ -304,10 +304,16 @@ void SpacedTest::progressPageBuiltWhenFirstShown()
     QVERIFY2(view->accessibleDescription().contains(QStringLiteral("Lines of the review log that could not be read: 1")),
              qPrintable(view->accessibleDescription()));
 
+    // A grade while the page shows counts at once: "a#1" is no longer new.
+    m_form->ApplyStoredValue(SettingKey::Order, 3);
+    Tick();
+    m_trainer->Reviews().Grade(m_trainer->Engine(), 1);
+    QCOMPARE(view->Figures().reviews, 2);
+
     m_form->LangRu();
     QCOMPARE(pages->tabText(pages->indexOf(page)), QStringLiteral("Прогресс"));
     QCOMPARE(page->accessibleName(), QStringLiteral("Прогресс"));
-    QVERIFY2(view->accessibleDescription().contains(QStringLiteral("Новые: 1")),
+    QVERIFY2(view->accessibleDescription().contains(QStringLiteral("Новые: 0   Учу: 3")),
              qPrintable(view->accessibleDescription()));
 }
 
