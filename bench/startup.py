@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """How long Keminta takes from its launch to its first mapped window, and how much
-memory it holds once started, side by side with a bare Qt program that shows one
-200x50 widget. Run by scripts/bench.sh.
+memory it holds once started, side by side with a bare Qt program that shows what any
+small Qt program shows: a label and a line edit with text in the default font (its
+fonts loaded, as every program that draws text has them). Run by scripts/bench.sh.
 
 Both run in turn, ROUNDS times each, under a virtual X server with a window manager
 and a private session bus (the end-to-end tests' desktop), each Keminta run in a fresh

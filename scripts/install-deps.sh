@@ -15,10 +15,17 @@ PACKAGES=(
   # headless rig for the windows and the end-to-end tests
   xvfb xauth openbox trayer xdotool wmctrl x11-utils x11-xserver-utils imagemagick
   dbus dbus-x11 systemd python3 python3-dbus python3-gi
+  # controls found by their accessible names (AT-SPI)
+  at-spi2-core python3-pyatspi
   # private mount namespaces and fewer capabilities (unshare, nsenter, setpriv, mount)
   util-linux mount
+  # the package check of the test command
+  lintian
   # real tray hosts of today's desktops (StatusNotifierItem), for the end-to-end tests
   lxqt-panel xfce4-panel xfconf
+  # the window managers and desktops the end-to-end tests run under: KWin, GNOME Shell
+  # on X11, sway with Xwayland (and a virtual keyboard to type with there), weston
+  kwin-x11 gnome-shell sway xwayland wtype weston
   # Qt's own texts (buttons, choosers) in the interface languages
   qt6-translations-l10n
   fonts-dejavu-core fonts-wqy-microhei

@@ -6,9 +6,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 bash scripts/install-deps.sh
-bash scripts/build.sh
+# Only the program and keminta-words, in a folder of their own: no tests, no fuzzers.
+build="$root/build-run"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEMINTA_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target keminta keminta-words
 
-bindir="$root/build/src"
+bindir="$build/src"
 # A first start gets a small sample list so that cards show at once.
 if [ ! -e "$bindir/kwords.rtf" ]; then
   "$bindir/tools/keminta-words" convert "$root/examples/words-en-ru.txt" "$bindir/kwords.rtf"
@@ -18,7 +21,7 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec "$bindir/keminta"
 fi
 
-shots="$root/build/screenshots"
+shots="$build/screenshots"
 mkdir -p "$shots"
 work=$(mktemp -d)
 pids=()

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test through ctest.
+# Installs what is missing, builds, and runs every test through ctest; then runs the unit
+# and window tests once more, built with AddressSanitizer and UndefinedBehaviorSanitizer
+# in a folder of their own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Here a test that cannot run (no X server, no root, no fuzzer compiler) fails the run
@@ -7,5 +9,14 @@ cd "$(dirname "$0")/.."
 export KEMINTA_TESTS_MUST_RUN=1
 bash scripts/install-deps.sh
 bash scripts/build.sh
-cd build
-ctest --output-on-failure -j2 --timeout 600
+(cd build && ctest --output-on-failure -j2 --timeout 600)
+
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKEMINTA_SANITIZE=ON >/dev/null
+cmake --build build-asan -j"$(nproc)" --target unit_and_window_tests
+# Any finding ends the test that made it, with the report; leaks of Qt's own are listed
+# in tests/lsan-suppressions.txt.
+export ASAN_OPTIONS=halt_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan-suppressions.txt"
+cd build-asan
+ctest --output-on-failure -j2 --timeout 600 -R '^(engine|storage|shell|windows)\.'

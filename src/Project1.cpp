@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -27,16 +28,13 @@ struct SessionEnd
 };
 
 // The end of the session keeps what the user set since the last Hide: the settings, and
-// the word list once it has been loaded (before that the editor is not the list).
-// What cannot be shown goes to standard error.
+// the word list once it has been loaded (before that the editor is not the list), each
+// whatever became of the other. What cannot be shown goes to standard error.
 void SaveForSessionEnd(TForm1 &form1, const SessionEnd &end)
 {
-    std::optional<QString> notice;
-    const std::optional<QString> failure = FailureOf([&] {
-        form1.saveIni();
-        if (!form1.WordsPending())
-            notice = form1.WriteWordList();
-    });
+    const WordFileStore::Outcome outcome = form1.SaveFiles();
+    const std::optional<QString> &notice = outcome.notice;
+    const std::optional<QString> &failure = outcome.failure;
     if (notice) {
         // The session waits for an answer only when it allows one.
         if (end.mayAsk) {
@@ -54,12 +52,43 @@ void SaveForSessionEnd(TForm1 &form1, const SessionEnd &end)
         qWarning("%s", qPrintable(ErrorBoxText(*failure)));
 }
 
+// What this start asks of a copy that already runs: "--show" (also a plain second
+// start) brings its settings window forward, "--quit" ends it as the tray menu's Exit.
+enum class StartRequest { Show, Quit };
+
+StartRequest RequestOf(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--quit") == 0)
+            return StartRequest::Quit;
+    }
+    return StartRequest::Show;
+}
+
+// The launcher's token for this start: the startup notification id on X11, the Wayland
+// activation token elsewhere. Read before Qt takes DESKTOP_STARTUP_ID for itself.
+QByteArray ActivationToken()
+{
+    const QByteArray startupId = qgetenv("DESKTOP_STARTUP_ID");
+    return startupId.isEmpty() ? qgetenv("XDG_ACTIVATION_TOKEN") : startupId;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     WindowSystem::PreferX11OnWayland(argc, argv);
-    KemintaApplication app(argc, argv);
+    const StartRequest request = RequestOf(argc, argv);
+    const QByteArray activationToken = ActivationToken();
+    // The WM_CLASS instance window manager rules match, whatever the file is called: an
+    // argument for Qt rather than RESOURCE_NAME, which programs started from here inherit.
+    std::vector<char *> arguments(argv, argv + argc);
+    char nameOption[] = "-name";
+    char name[] = "keminta";
+    arguments.insert(arguments.begin() + 1, {nameOption, name});
+    arguments.push_back(nullptr);
+    int argumentCount = argc + 2;
+    KemintaApplication app(argumentCount, arguments.data());
     // The settings window spends most of its life hidden; only Exit ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -67,9 +96,16 @@ int main(int argc, char **argv)
     if (!instance.Acquire()) {
         // Starting the program again is how a user looks for its window, tray or not
         // (and a tray check here would fix Qt's tray protocol for nothing).
-        instance.AskHolderToRestore();
+        if (request == StartRequest::Quit) {
+            instance.AskHolderToQuit();
+            WindowSystem::EndStartupNotification(activationToken);
+        } else {
+            instance.AskHolderToRestore(activationToken);
+        }
         return 0;
     }
+    if (request == StartRequest::Quit)
+        return 0;   // nothing runs that could be ended
     // The name tray hosts show for the icon (its Id and Title).
     QCoreApplication::setApplicationName(QStringLiteral("Keminta"));
 
@@ -80,7 +116,14 @@ int main(int argc, char **argv)
     TForm1 *form1 = &trainer->SettingsWindow();
 
     QObject::connect(&instance, &SingleInstance::RestoreRequested, form1,
-                     [form1] { form1->RestoreItemClick(); });
+                     [form1](const QByteArray &token) {
+                         WindowSystem::SetStartupId(form1, token);
+                         form1->RestoreItemClick();
+                         WindowSystem::ActivateWithToken(form1, token);
+                     });
+    // Queued: Exit may open a box of its own, which must not run inside the socket's read.
+    QObject::connect(&instance, &SingleInstance::QuitRequested, form1, &TForm1::FileExitItem1Click,
+                     Qt::QueuedConnection);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, form1,
         [form1](QSessionManager &manager) {
             manager.setRestartHint(QSessionManager::RestartNever);

@@ -5,6 +5,8 @@
 #include "SpacedReviews.h"
 #include "Unit1.h"
 #include "Unit2.h"
+#include "WordFileStore.h"
+#include "WordList.h"
 
 #include <QDateTime>
 #include <QTimer>
@@ -46,6 +48,8 @@ Trainer::Trainer(std::unique_ptr<PresenceMonitor> monitor)
 
     m_form1 = std::make_unique<TForm1>(*this);
     m_card = std::make_unique<TForm2>(m_engine);
+    QObject::connect(&m_form1->Store(), &WordFileStore::ChangedOnDisk, m_card.get(),
+                     [this] { WordFileChangedOnDisk(); });
     if (m_monitor) {
         QObject::connect(m_monitor.get(), &PresenceMonitor::Changed, m_card.get(),
                          [this](Presence now) { PresenceChanged(now); });
@@ -243,6 +247,30 @@ void Trainer::LoadWordsIfPending()
         m_form1->FirstLoad();
 }
 
+void Trainer::WordFileChangedOnDisk()
+{
+    const int index = m_engine.CurrentIndex();
+    const QStringList before = m_form1->Words().Lines();
+    if (!m_form1->Store().Reload())
+        return;
+    if (index < 0 || index >= before.size())
+        return;
+    const QString shown = before.at(index);
+    const QStringList now = m_form1->Words().Lines();
+    if (index < now.size() && now.at(index) == shown)
+        return;
+    // Moved by lines added or removed before it: the occurrence nearest its old place.
+    int found = -1;
+    for (int distance = 1; distance < qMax(now.size(), index + 1) && found < 0; ++distance) {
+        if (index - distance >= 0 && index - distance < now.size() && now.at(index - distance) == shown)
+            found = index - distance;
+        else if (index + distance < now.size() && now.at(index + distance) == shown)
+            found = index + distance;
+    }
+    if (found >= 0)
+        m_engine.SetCurrentIndex(found);
+}
+
 void Trainer::Form1Hide()
 {
     m_form1->HideItemClick();
@@ -250,7 +278,9 @@ void Trainer::Form1Hide()
 
 void Trainer::Hide()
 {
-    Form1Hide();
+    // The first tick's Hide: a save that fails is shown once and stops nothing else (the
+    // list loads, the card cycles, the window is hidden all the same).
+    m_form1->HideWhateverTheSave();
 }
 
 void Trainer::RaiseTopmost()

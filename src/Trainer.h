@@ -79,6 +79,9 @@ private:
     void ApplyStoredSettings(const IniFile &ini);
     void ApplyCardSetting(SettingKey key, qint32 value);
     void PresenceChanged(Presence now);
+    // Another program replaced the word list: read it again when the editor holds no
+    // changes, the card going on at the entry it showed when that is still there.
+    void WordFileChangedOnDisk();
     void SnoozeEnded();
     // Stops and hides the card, or brings it back, when the two causes say so.
     void UpdateSuspension();

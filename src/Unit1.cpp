@@ -1,7 +1,6 @@
 #include "Unit1.h"
 
 #include "AppError.h"
-#include "AtomicWrite.h"
 #include "Autostart.h"
 #include "Dialogs.h"
 #include "ErrorBox.h"
@@ -9,11 +8,11 @@
 #include "IniFile.h"
 #include "PDJButton.h"
 #include "ProgramDir.h"
-#include "RtfWriter.h"
 #include "ScreenFit.h"
 #include "ScreenSaver.h"
 #include "SettingsKeys.h"
 #include "SizedFilesIcon.h"
+#include "SystemReason.h"
 #include "TrayHost.h"
 #include "WindowSystem.h"
 #include "WordFileLoader.h"
@@ -26,7 +25,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
@@ -38,16 +36,19 @@
 #include <QSpinBox>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
+#include <QScopeGuard>
 #include <QTimer>
+#include <algorithm>
 #include <utility>
 
 namespace {
 std::optional<FilesLocation> g_filesOverride;
 
-const QString WordFileName = QStringLiteral("kwords.rtf");
-const QString IniFileName = QStringLiteral("kmnt.ini");
-const QString BackupSuffix = QStringLiteral(".bak");
 constexpr QSize DesignClientSize(349, 319);
+// The font sizes a card can draw: its largest height (700 pixels) holds one line of 400
+// points at 96 pixels per inch. A negative size is a height in pixels.
+constexpr qint32 MaxPointSize = 400;
+constexpr qint32 MaxPixelHeight = 533;
 constexpr QRect EditorDesignPlace(0, 8, 258, 280);
 
 template <class Widget>
@@ -139,26 +140,28 @@ QString TForm1::FilesDir()
 
 QString TForm1::WordFilePath() const
 {
-    return FilesDir() + WordFileName;
+    return m_store->WordFilePath();
 }
 
 QString TForm1::IniFilePath() const
 {
-    return FilesDir() + IniFileName;
+    return m_store->IniFilePath();
 }
 
 QString TForm1::WordFileReadPath() const
 {
-    return Files().ReadPath(WordFileName);
+    return m_store->WordFileReadPath();
 }
 
 QString TForm1::IniReadPath() const
 {
-    return Files().ReadPath(IniFileName);
+    return m_store->IniReadPath();
 }
 
 TForm1::TForm1(CardControl &card, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+    // Minimising allowed (Hide), so that window managers that honour the Motif hints
+    // (Mutter) let it happen; no maximise.
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint),
       m_cardControl(card)
 {
     setObjectName(QStringLiteral("Form1"));
@@ -194,11 +197,11 @@ TForm1::TForm1(CardControl &card, QWidget *parent)
     BuildInfoPage();
     BuildMenusAndTray();
     ApplyDesignTexts();
+    SetReasonLanguage(IsRussian());
 
     // FormCreate, in its order.
     ChildrenShown = false;
     AddTrayIcon();
-    m_wordsPending = true;
     PageControl1->setCurrentWidget(TabSheet3);
     // The open dialog needs no preparing: Button2Click hands it the folder and filter.
     ComboBox1->setCurrentIndex(1);
@@ -283,6 +286,7 @@ void TForm1::BuildEditorPage()
     RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_words = std::make_unique<WordList>(*RichEdit1->document());
+    m_store = new WordFileStore(Files(), *m_words, this);
     page->installEventFilter(this);   // keeps the editor anchored to all four edges
 
     PDJButton3 = Place(new PDJButton(QString(), page), "PDJButton3", 263, 8, 76, 25);
@@ -328,6 +332,13 @@ void TForm1::BuildMenusAndTray()
     connect(English1, &QAction::triggered, this, &TForm1::LangEn);
     connect(N2, &QAction::triggered, this, &TForm1::LangRu);
 
+    // Without a tray there is no menu with Exit: the same Exit, in the free end of the
+    // tab row, where it is on every page (beside Hide there is no room on the settings
+    // page). Over the tab row rather than its corner widget, which would squeeze the tabs.
+    ExitButton = Place(new PDJButton(QString(), this), "ExitButton", 301, 1, 46, 20);
+    connect(ExitButton, &QPushButton::clicked, this, &TForm1::FileExitItem1Click);
+    ExitButton->setVisible(!TrayHost::Instance().IconCanShow());
+
     // The tray icon itself waits for a tray (AddTrayIcon).
     connect(&TrayHost::Instance(), &TrayHost::Changed, this, &TForm1::TrayHostChanged);
 }
@@ -356,25 +367,31 @@ CycleSettings TForm1::CycleValues() const
 
 // ---- Settings file ----
 
-void TForm1::saveIni()
+void TForm1::FillSettings(IniFile &ini) const
 {
-    const QString path = IniFilePath();
-    const QString startingContent = IniReadPath();
-    if (startingContent != path) {
-        // The first save of a read-only portable copy: what its file holds beyond our
-        // keys goes along into the configuration folder.
-        const IniFile seed(startingContent);
-        if (!seed.ReadFailed()
-            && !WriteFileAtomically(path, seed.ToBytes(), nullptr))
-            throw AppError(QStringLiteral("Unable to write to ")
-                           + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
-    }
-    IniFile ini(path);
     for (const SettingKeyInfo &info : SettingKeys()) {
         const std::optional<qint32> own = StoredValue(info.id);
         WriteSetting(ini, info.id, own ? *own : m_cardControl.CardSetting(info.id));
     }
-    ini.Save();
+}
+
+void TForm1::saveIni()
+{
+    m_store->SaveSettings([this](IniFile &ini) { FillSettings(ini); });
+}
+
+WordFileStore::Outcome TForm1::SaveFiles()
+{
+    return m_store->SaveAll([this](IniFile &ini) { FillSettings(ini); });
+}
+
+void TForm1::SaveFilesOrThrow()
+{
+    const WordFileStore::Outcome outcome = SaveFiles();
+    if (outcome.notice)
+        Dialogs::Inform(this, *outcome.notice);
+    if (outcome.failure)
+        throw AppError(*outcome.failure);
 }
 
 namespace {
@@ -415,7 +432,8 @@ bool ApplyFontValue(FontSpec &font, const FontKeys &keys, SettingKey key, qint32
     if (key == keys.color)
         font.Color = quint32(value);
     else if (key == keys.size)
-        font.PointSize = value;
+        // A hand-edited size beyond what a card can hold draws nothing but empty boxes.
+        font.PointSize = std::clamp(value, -MaxPixelHeight, MaxPointSize);
     else if (key == keys.charSet)
         font.CharSet = quint8(value & 0xFF);
     else
@@ -495,111 +513,43 @@ bool TForm1::ApplyStoredValue(SettingKey key, qint32 value)
 
 void TForm1::FirstLoad()
 {
-    m_wordsPending = false;
-    const QString path = WordFileReadPath();
-    if (!QFileInfo::exists(path)) {
-        m_wordFileSeen = WordFileStamp::Absent();   // nothing stored that a save could overwrite
-        return;
-    }
-    m_words->Clear();
-    try {
-        LoadWordFile(path);
-    } catch (const AppError &error) {
-        throw AppError(WithKeptAsideNote(error.Message(), QStringLiteral("The file")));
-    }
+    // Watched from now on, whatever the load found: a list mended elsewhere comes in.
+    const auto watch = qScopeGuard([this] { m_store->Watch(); });
+    m_store->FirstLoad();
 }
 
-QString TForm1::WithKeptAsideNote(QString message, const QString &whatIsKept)
+void TForm1::SaveWordList()
 {
-    if (!message.endsWith(QLatin1Char('.')))
-        message += QLatin1Char('.');
-    return message + QStringLiteral(" %1 will be kept as %2 before the next save.")
-                         .arg(whatIsKept, WordFileName + BackupSuffix);
+    if (const std::optional<QString> notice = m_store->SaveWords())
+        Dialogs::Inform(this, *notice);
 }
 
-// Into the emptied editor; remembers what kwords.rtf held when that is the file read.
-void TForm1::LoadWordFile(const QString &path)
-{
-    const bool isWordFile =
-        QFileInfo(path).canonicalFilePath() == QFileInfo(WordFileReadPath()).canonicalFilePath();
-    WordFileStamp::Builder stamp;
-    m_words->SetText(ReadWordFileText(path, [&](QByteArrayView bytes) {
-        if (isWordFile)
-            stamp.Add(bytes);
-    }));
-    if (isWordFile)
-        m_wordFileSeen = stamp.Stamp();
-}
-
-// As LoadWordFile, for a file the user picked: a big one with a progress dialog and
-// Cancel, and a word about what the reading changed. False when cancelled.
+// Another file's list into the editor through the store: a big one with a progress
+// dialog and Cancel, and a word about what the reading changed. False when cancelled.
 bool TForm1::OpenWordFile(const QString &path)
 {
-    const bool isWordFile =
-        QFileInfo(path).canonicalFilePath() == QFileInfo(WordFileReadPath()).canonicalFilePath();
-    WordFileStamp::Builder stamp;
     WordFileReadNotes notes;
     const QString name = QFileInfo(path).fileName();
     const QString label = IsRussian() ? QStringLiteral("Чтение «%1»...").arg(name)
                                       : QStringLiteral("Reading \"%1\"...").arg(name);
-    const bool loaded = LoadWordFileWithProgress(this, *m_words, path, label, [&](QByteArrayView bytes) {
-        if (isWordFile)
-            stamp.Add(bytes);
-    }, &notes);
-    if (!loaded)
-        return false;
-    if (isWordFile)
-        m_wordFileSeen = stamp.Stamp();
-    if (notes.protectedHashes > 0) {
+    const bool opened = m_store->Open(path, [&](const QString &file, WordList &words,
+                                                const std::function<void(QByteArrayView)> &seen) {
+        return LoadWordFileWithProgress(this, words, file, label, seen, &notes);
+    });
+    if (opened && notes.protectedHashes > 0) {
         Dialogs::Inform(this, IsRussian()
                                   ? QStringLiteral("Знаков «#» внутри слов, записанных как «\uFF03» (на карточке он "
                                                    "выглядит так же и не делит запись): %1.")
                                         .arg(notes.protectedHashes)
                                   : WordFileReadNotice(notes));
     }
-    return true;
-}
-
-QString TForm1::KeptAsideNotice(const QString &backupPath)
-{
-    return QStringLiteral("The word list file was changed by another program. "
-                          "That version was kept as \"%1\".")
-        .arg(QDir::toNativeSeparators(backupPath));
-}
-
-std::optional<QString> TForm1::WriteWordList()
-{
-    const QString path = WordFilePath();
-    // After a failed first load the user was told already that the file is kept aside.
-    const bool toldBefore = !m_wordFileSeen;
-    std::optional<QString> backup;
-    const QFileInfo onDisk(path);
-    // A folder in the file's place cannot be replaced either: the write below says so.
-    if (onDisk.exists() && !onDisk.isDir()) {
-        const QByteArray current = ReadFileBytes(path);
-        if (!m_wordFileSeen || *m_wordFileSeen != WordFileStamp::Of(current)) {
-            backup = path + BackupSuffix;
-            WriteFileBytes(*backup, current);
-        }
-    }
-    const QByteArray bytes = WriteRtfParagraphs(m_words->Lines());
-    WriteFileBytes(path, bytes);
-    m_wordFileSeen = WordFileStamp::Of(bytes);
-    if (!backup || toldBefore)
-        return std::nullopt;
-    return KeptAsideNotice(*backup);
-}
-
-void TForm1::SaveWordList()
-{
-    if (const std::optional<QString> notice = WriteWordList())
-        Dialogs::Inform(this, *notice);
+    return opened;
 }
 
 void TForm1::Button1Click()
 {
     // Before the first load the editor does not hold the stored list yet.
-    if (m_wordsPending)
+    if (WordsPending())
         throw AppError(QStringLiteral("The word list has not been loaded yet; nothing was saved"));
     SaveWordList();
 }
@@ -611,19 +561,8 @@ void TForm1::Button2Click()
     if (!file)
         return;
     m_lastOpenFile = *file;
-    try {
-        if (!OpenWordFile(*file))
-            return;   // cancelled: the editor as it was
-    } catch (const AppError &error) {
-        m_words->Clear();
-        // The emptied editor is no longer the stored list: a save must not put it in the
-        // stored list's place before a copy of that list is kept.
-        if (!QFileInfo::exists(WordFilePath()) || !m_wordFileSeen)
-            throw;
-        m_wordFileSeen.reset();
-        throw AppError(WithKeptAsideNote(error.Message(), QStringLiteral("The word list ")
-                                                              + WordFileName));
-    }
+    if (!OpenWordFile(*file))
+        return;   // cancelled: the editor as it was
 }
 
 void TForm1::Button3Click()
@@ -762,10 +701,16 @@ void TForm1::TrayActivated(int reason)
 
 void TForm1::HideItemClick()
 {
-    saveIni();
-    if (!m_wordsPending)
-        SaveWordList();
+    SaveFilesOrThrow();
     HideToTray();
+}
+
+void TForm1::HideWhateverTheSave()
+{
+    const std::optional<QString> failure = FailureOf([this] { SaveFilesOrThrow(); });
+    HideToTray();
+    if (failure)
+        ShowErrorBox(*failure);
 }
 
 void TForm1::HideToTray()
@@ -786,6 +731,7 @@ void TForm1::HideToTray()
         showMinimized();
         m_minimising = false;
     }
+    WindowSystem::HideUnlessMinimised(this);
     ReleaseHiddenWindowMemory(this);
 }
 
@@ -810,6 +756,7 @@ void TForm1::TrayHostChanged()
         showMinimized();
         m_minimising = false;
     }
+    ExitButton->setVisible(!TrayHost::Instance().IconCanShow());
     UpdateTaskbarEntry();
 }
 
@@ -841,10 +788,8 @@ void TForm1::FileExitItem1Click()
 
 void TForm1::FormClose()
 {
-    saveIni();
     // Words typed since the last Hide would be lost otherwise.
-    if (!m_wordsPending)
-        SaveWordList();
+    SaveFilesOrThrow();
     ScreenSaver::Instance().SetActive(true);
     RemoveTrayIcon();
 }

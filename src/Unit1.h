@@ -5,7 +5,7 @@
 #include "FontSpec.h"
 #include "PresenceMonitor.h"
 #include "ProgramDir.h"
-#include "WordFileStamp.h"
+#include "WordFileStore.h"
 #include "WordList.h"
 
 #include <QString>
@@ -26,6 +26,7 @@ class QSlider;
 class QSpinBox;
 class QSystemTrayIcon;
 class QTabWidget;
+class IniFile;
 class InterfaceTranslator;
 class PDJButton;
 class ProgressView;
@@ -75,9 +76,11 @@ public:
     bool ApplyStoredValue(SettingKey key, qint32 value);
 
     WordList &Words() { return *m_words; }
-    bool WordsPending() const { return m_wordsPending; }
+    // The two files and when they are written.
+    WordFileStore &Store() { return *m_store; }
+    bool WordsPending() const { return !m_store->Loaded(); }
     // The first load read the file, or there was none: saving cannot lose stored words.
-    bool WordsLoadedOk() const { return m_wordFileSeen.has_value(); }
+    bool WordsLoadedOk() const { return m_store->Loaded() && m_store->StoredListRead(); }
     QString WordFilePath() const;   // ProgramDir + "kwords.rtf", where it is written
     QString IniFilePath() const;    // ProgramDir + "kmnt.ini", where it is written
     // What to read: the same files, or those beside a read-only program while the
@@ -89,12 +92,12 @@ public:
     // Settings file, word list file (first load, editor commands), languages, info links.
     void saveIni();
     void FirstLoad();
-    void SaveWordList();      // Button1Click; tells the user when a changed file was kept aside
-    // Saves the list; when another program had changed the file since it was last read
-    // or written, that version is first kept as "<file>.bak" (no save without it).
-    // Returns the message for the user about such a copy, if there is one to give.
-    std::optional<QString> WriteWordList();
-    static QString KeptAsideNotice(const QString &backupPath);
+    // Button1Click: the list, when the editor holds changes the file does not; tells the
+    // user when another program's version was kept aside.
+    void SaveWordList();
+    // The one save sequence (Hide, Exit, the session end, the signals): the settings and
+    // the list, each whatever became of the other.
+    WordFileStore::Outcome SaveFiles();
     void Button1Click();
     void Button2Click();      // open
     void Button3Click();      // clear
@@ -109,6 +112,8 @@ public:
     void AddTrayIcon();
     void RemoveTrayIcon();
     void HideItemClick();
+    // Hide for the card's first tick: hidden also when a save fails, which is shown.
+    void HideWhateverTheSave();
     void RestoreItemClick();
     void FileExitItem1Click();
     void FormClose();
@@ -212,6 +217,7 @@ private:
     QAction *English1 = nullptr;
     QAction *N2 = nullptr;
     QSystemTrayIcon *TrayIcon = nullptr;
+    PDJButton *ExitButton = nullptr;   // the tray menu's Exit, while there is no tray
 
     void ApplyLanguage(bool russian);
     void SetTexts(const LanguageTexts &texts);
@@ -229,10 +235,11 @@ private:
     void SetSpacedTexts(bool russian);
     void BuildInfoPage();
     void BuildMenusAndTray();
-    void LoadWordFile(const QString &path);
     bool OpenWordFile(const QString &path);
-    // The error of a failed load, telling that the stored list will be kept aside.
-    static QString WithKeptAsideNote(QString message, const QString &whatIsKept);
+    // SaveFiles, telling of a version kept aside; throws what failed.
+    void SaveFilesOrThrow();
+    // The values the settings file holds, as the controls and the card hold them now.
+    void FillSettings(IniFile &ini) const;
     void TrayActivated(int reason);
     void MakeTrayIcon();
     void HideToTray();
@@ -242,11 +249,7 @@ private:
     CardControl &m_cardControl;
     Language m_language = Language::Russian;   // the design's texts are Russian
     std::unique_ptr<WordList> m_words;   // over RichEdit1's document
-    bool m_wordsPending = true;
-    // What kwords.rtf held when last read or written; none before the first load and
-    // after a first load or an Open that failed (the editor then does not hold the
-    // stored words, which the next save keeps aside).
-    std::optional<WordFileStamp> m_wordFileSeen;
+    WordFileStore *m_store = nullptr;
     bool m_exitRequested = false;         // the close under way comes from Exit
     bool m_exitFailed = false;            // an Exit's save failed: the next Exit ends regardless
     bool m_applicationQuitting = false;   // the application's quit closes the windows

@@ -4,6 +4,7 @@
 #include "InterfaceTranslator.h"
 #include "PDJButton.h"
 #include "TextDecoder.h"
+#include "SystemReason.h"
 #include "XPPanel.h"
 
 #include <QAction>
@@ -319,6 +320,7 @@ void TForm1::SetTrayTexts(const LanguageTexts &texts)
     SnoozeItem60->setText(texts.Snooze60);
     ResumeItem->setText(texts.Resume);
     N1->setText(texts.Exit);
+    ExitButton->setText(texts.Exit);
 }
 
 void TForm1::ApplyDesignTexts()
@@ -349,6 +351,7 @@ void TForm1::ApplyLanguage(bool russian)
     SetSpacedTexts(russian);
     // A legacy text that does not tell its code page is read in this language's.
     SetTextInterfaceLanguage(russian ? QLocale::Russian : QLocale::English);
+    SetReasonLanguage(russian);
     // Counting from now, with the interval it had, paused or not.
     m_cardControl.RestartCardTimer();
 }

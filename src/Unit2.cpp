@@ -4,9 +4,11 @@
 #include "PDJButton.h"
 #include "ScreenFit.h"
 #include "SettingsKeys.h"
+#include "TilingIpc.h"
 #include "Unit2Grades.h"
 #include "WindowSystem.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -60,7 +62,11 @@ QRect AnchorRightBottom(const QRect &design, int width, int height)
 } // namespace
 
 TForm2::TForm2(CardEngine &engine, QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
+    // A top-level window of the utility type rather than a tool window: X11 tool windows
+    // are made transient for the whole program, and a window manager that minimises
+    // transients with their main window (KWin) would then keep the card minimised with
+    // the settings window.
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
       m_engine(engine),
       m_cardColor(quint32(KeyInfo(SettingKey::CardColor).defaultValue)),
       m_borderColor(quint32(KeyInfo(SettingKey::BorderColor).defaultValue))
@@ -121,7 +127,7 @@ void TForm2::FormCreate()
     SetCardColor(m_cardColor);
     SetBorderColor(m_borderColor);
     SetCaptionColor(m_captionColor);
-    resize(DesignWidth, DesignHeight);
+    setFixedSize(DesignWidth, DesignHeight);
     LayOut();
     move(0, 0);
     ScreenFit::Keep(this, UsablePart);
@@ -158,13 +164,15 @@ void TForm2::SetCaptionColor(quint32 color)
 // A hidden window gets its resize event only when shown; the controls follow at once.
 void TForm2::SetCardWidth(int width)
 {
-    resize(width, height());
+    // A fixed size (WM_NORMAL_HINTS minimum = maximum): tiling window managers then
+    // float the card instead of stretching it into a tile.
+    setFixedSize(width, height());
     LayOut();
 }
 
 void TForm2::SetCardHeight(int height)
 {
-    resize(width(), height);
+    setFixedSize(width(), height);
     LayOut();
 }
 
@@ -274,13 +282,27 @@ void TForm2::FormMouseMove(QWidget *, const QPoint &, const QPointF &globalPos)
     // coordinates, without depending on how up to date the window's position is.
     const QPoint delta = (globalPos - m_dragStartGlobal).toPoint();
     const QPoint target = m_dragStartPos + delta;
-    if (target != this->pos())
+    if (target != this->pos()) {
         move(target);
+        // sway and i3 move floating windows only when told through their socket.
+        if (TilingIpc::Available())
+            TilingIpc::Instance().Move(this, target);
+    }
 }
 
 void TForm2::FormMouseUp()
 {
     Dragging = false;
+}
+
+void TForm2::closeEvent(QCloseEvent *event)
+{
+    // A window manager's close (or wmctrl -c) must not take the card away: only Exit
+    // ends it. The application's own close of every window at quit is not spontaneous.
+    if (event->spontaneous())
+        event->ignore();
+    else
+        QWidget::closeEvent(event);
 }
 
 void TForm2::resizeEvent(QResizeEvent *event)
@@ -292,8 +314,15 @@ void TForm2::resizeEvent(QResizeEvent *event)
 void TForm2::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // What tiling window managers float and keep out of the focus order; before the map,
+    // where the window manager reads it.
+    WindowSystem::SetUtilityType(this);
     WindowSystem::SetSkipTaskbar(this);
     WindowSystem::SetOnAllDesktops(this);
+    WindowSystem::RefuseAttention(this);
+    // sway and i3 centre a window they float and stack it below any they focus later.
+    if (TilingIpc::Available())
+        TilingIpc::Instance().Place(this, pos());
 }
 
 void TForm2::LayOut()

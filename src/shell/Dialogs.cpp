@@ -188,7 +188,7 @@ void Dialogs::Inform(QWidget *parent, const QString &text)
         return;
     }
 
-    QMessageBox box(QMessageBox::Information, ApplicationTitle(), text, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Information, BoxTitle(), text, QMessageBox::Ok, parent);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }

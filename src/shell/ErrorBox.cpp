@@ -28,7 +28,7 @@ QQueue<QString> &PendingTexts()
 
 void ShowOneBox(const QString &text)
 {
-    QMessageBox box(QMessageBox::Critical, ApplicationTitle(), text, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, BoxTitle(), text, QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
     box.setTextFormat(Qt::PlainText);
     box.exec();
@@ -47,6 +47,11 @@ QString ApplicationTitleFor(const QString &executableFileName)
     if (base.isEmpty())
         return base;
     return base.left(1) + base.mid(1).toLower();
+}
+
+QString BoxTitle()
+{
+    return QStringLiteral("Keminta");
 }
 
 QString ApplicationTitle()

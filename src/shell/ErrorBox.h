@@ -9,6 +9,9 @@
 QString ApplicationTitle();
 // The same rule for a given file name (no folder).
 QString ApplicationTitleFor(const QString &executableFileName);
+// The title of the program's message boxes: its name as the tray shows it ("Keminta"),
+// whatever the program file is called.
+QString BoxTitle();
 
 // The text the error box shows: a '.' is appended when the last character sorts after '.'.
 QString ErrorBoxText(const QString &message);

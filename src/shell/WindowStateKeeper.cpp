@@ -10,6 +10,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #endif
@@ -112,7 +113,7 @@ WindowStateKeeper::Wish &WindowStateKeeper::WishFor(QWidget *window)
         if (wish.window == window)
             return wish;
     }
-    m_wishes.append(Wish { window, {}, false });
+    m_wishes.append(Wish { window, {}, {}, false, 0 });
     return m_wishes.last();
 }
 
@@ -147,6 +148,73 @@ void WindowStateKeeper::WantAllDesktops(QWidget *window)
     wish.allDesktops = true;
     WatchRoot();
     Apply(wish);
+}
+
+void WindowStateKeeper::Refuse(QWidget *window, const QByteArrayList &states)
+{
+    if (!window)
+        return;
+    Wish &wish = WishFor(window);
+    for (const QByteArray &state : states) {
+        if (!wish.refused.contains(state))
+            wish.refused.append(state);
+    }
+    Change(window, states, false, false);
+}
+
+WindowStateKeeper::Wish *WindowStateKeeper::WishForWindow(quint32 window)
+{
+    for (Wish &wish : m_wishes) {
+        if (wish.window && wish.window->testAttribute(Qt::WA_WState_Created)
+            && quint32(wish.window->winId()) == window)
+            return &wish;
+    }
+    return nullptr;
+}
+
+void WindowStateKeeper::Correct(Wish &wish)
+{
+#if QT_CONFIG(xcb)
+    constexpr int MaxCorrections = 4;
+    xcb_connection_t *connection = Connection();
+    if (!connection || !wish.window || wish.corrections >= MaxCorrections)
+        return;
+    const xcb_window_t window = xcb_window_t(wish.window->winId());
+    QByteArrayList unwanted;
+    if (!wish.refused.isEmpty()) {
+        auto reply = Owned(xcb_get_property_reply(
+            connection,
+            xcb_get_property(connection, 0, window, Atom(connection, "_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 1024),
+            nullptr));
+        if (reply && reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
+            const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
+            const int count = xcb_get_property_value_length(reply.get()) / int(sizeof(xcb_atom_t));
+            for (const QByteArray &name : std::as_const(wish.refused)) {
+                if (std::find(atoms, atoms + count, Atom(connection, name)) != atoms + count)
+                    unwanted.append(name);
+            }
+        }
+    }
+    bool desktopWrong = false;
+    if (wish.allDesktops) {
+        auto reply = Owned(xcb_get_property_reply(
+            connection,
+            xcb_get_property(connection, 0, window, Atom(connection, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 0, 1),
+            nullptr));
+        // No property: the window manager has not placed the window on a desktop yet.
+        desktopWrong = reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) == 4
+            && *static_cast<const quint32 *>(xcb_get_property_value(reply.get())) != AllDesktops;
+    }
+    if (unwanted.isEmpty() && !desktopWrong)
+        return;
+    ++wish.corrections;
+    if (!unwanted.isEmpty())
+        Change(wish.window, unwanted, false, false);
+    if (desktopWrong)
+        Change(wish.window, {}, true, true);
+#else
+    Q_UNUSED(wish);
+#endif
 }
 
 void WindowStateKeeper::WatchRoot()
@@ -273,8 +341,25 @@ bool WindowStateKeeper::nativeEventFilter(const QByteArray &eventType, void *mes
     case XCB_PROPERTY_NOTIFY: {
         const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
         if (notify->state == XCB_PROPERTY_NEW_VALUE && notify->window == DefaultRoot(connection)
-            && notify->atom == Atom(connection, "_NET_SUPPORTING_WM_CHECK"))
+            && notify->atom == Atom(connection, "_NET_SUPPORTING_WM_CHECK")) {
             ApplyAll();
+        } else if (notify->state == XCB_PROPERTY_NEW_VALUE
+                   && (notify->atom == Atom(connection, "_NET_WM_STATE")
+                       || notify->atom == Atom(connection, "_NET_WM_DESKTOP"))) {
+            if (Wish *wish = WishForWindow(notify->window))
+                Correct(*wish);
+        }
+        break;
+    }
+    case XCB_MAP_NOTIFY: {
+        // Whatever the window manager decided when it mapped the window (KWin puts a
+        // window it maps again on one desktop): the wishes once more.
+        const auto *map = reinterpret_cast<const xcb_map_notify_event_t *>(event);
+        if (Wish *wish = WishForWindow(map->window)) {
+            wish->corrections = 0;
+            Apply(*wish);
+            Change(wish->window, wish->refused, false, false);
+        }
         break;
     }
     case XCB_CLIENT_MESSAGE: {

@@ -24,6 +24,9 @@ public:
     void Unwant(QWidget *window, const QByteArrayList &states);
     // The window wants to be on every desktop (_NET_WM_DESKTOP 0xFFFFFFFF).
     void WantAllDesktops(QWidget *window);
+    // States the window never wants, whatever the window manager sets on its own (the
+    // urgency KWin gives a window it maps without activating): asked away each time.
+    void Refuse(QWidget *window, const QByteArrayList &states);
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
@@ -32,7 +35,11 @@ private:
     {
         QPointer<QWidget> window;
         QByteArrayList states;
+        QByteArrayList refused;
         bool allDesktops = false;
+        // Requests made since the last map to undo what the window manager set; a
+        // manager that insists must not get an endless exchange.
+        int corrections = 0;
     };
 
     WindowStateKeeper();
@@ -40,6 +47,10 @@ private:
     void Apply(const Wish &wish);
     void Change(QWidget *window, const QByteArrayList &states, bool add, bool allDesktops);
     void ApplyAll();
+    // After the window manager changed the window's states or desktop: asks again for
+    // what differs from the wish.
+    void Correct(Wish &wish);
+    Wish *WishForWindow(quint32 window);
     void WatchRoot();
 
     QList<Wish> m_wishes;

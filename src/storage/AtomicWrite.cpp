@@ -1,22 +1,36 @@
 #include "AtomicWrite.h"
 
+#include "SystemReason.h"
+
+#include <QFile>
 #include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-QString SystemReason(int error)
+// A copy of a private file must not be readable by others for a moment either.
+void TakeModeAndOwner(int handle, const QString &from)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    struct stat source;
+    if (::stat(QFile::encodeName(from).constData(), &source) != 0)
+        return;
+    mode_t mode = source.st_mode & 07777;
+    struct stat own;
+    if (::fstat(handle, &own) == 0 && (own.st_uid != source.st_uid || own.st_gid != source.st_gid)
+        && ::fchown(handle, source.st_uid, source.st_gid) != 0)
+        mode &= 0700;
+    ::fchmod(handle, mode);
 }
 
 } // namespace
 
-bool WriteFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
+bool WriteFileAtomically(const QString &path, const QByteArray &bytes, QString *error,
+                         const QString &modeOf)
 {
     QSaveFile file(path);
     // Writing straight into the target would bring back the half-written file that
@@ -27,7 +41,7 @@ bool WriteFileAtomically(const QString &path, const QByteArray &bytes, QString *
     // removes the temporary file and leaves the target as it was.
     const auto fail = [&](const QString &reason) {
         if (error)
-            *error = reason;
+            *error = InInterfaceLanguage(reason);
         return false;
     };
 
@@ -36,6 +50,8 @@ bool WriteFileAtomically(const QString &path, const QByteArray &bytes, QString *
     // renaming the short file over the target.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return fail(file.errorString());
+    if (!modeOf.isEmpty())
+        TakeModeAndOwner(file.handle(), modeOf);
     const char *data = bytes.constData();
     qint64 left = bytes.size();
     while (left > 0) {

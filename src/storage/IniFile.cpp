@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "AtomicWrite.h"
+#include "Backups.h"
 #include "TextUnits.h"
 
 #include <QDir>
@@ -52,10 +53,15 @@ std::optional<QByteArray> KeyName(const QByteArray &line)
     return TrimBlanks(line.mid(begin, equals - begin));
 }
 
-// The message names only the file; the system's reason has no place in it.
-AppError WriteError(const QString &path)
+// The file, then on a line of its own why it could not be written.
+AppError WriteError(const QString &path, QString reason)
 {
-    return AppError("Unable to write to " + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+    if (reason.endsWith(QLatin1Char('.')))
+        reason.chop(1);
+    QString message = "Unable to write to " + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    if (!reason.isEmpty())
+        message += ".\n" + reason;
+    return AppError(message);
 }
 
 } // namespace
@@ -309,11 +315,12 @@ QByteArray IniFile::ToBytes() const
 
 void IniFile::SetAsideUnreadableFile() const
 {
-    // A plain rename replaces an older backup: that one was set aside the same way.
-    const QByteArray from = QFile::encodeName(m_path);
-    const QByteArray to = QFile::encodeName(m_path + QStringLiteral(".bak"));
-    if (std::rename(from.constData(), to.constData()) != 0)
-        throw WriteError(m_path);
+    // Moved, not copied: it cannot be read. Older backups move on, none is replaced.
+    try {
+        Backups::MoveIn(m_path);
+    } catch (const AppError &error) {
+        throw WriteError(m_path, error.Message());
+    }
     m_readFailed = false;
 }
 
@@ -323,6 +330,7 @@ void IniFile::Save() const
     // the settings over it would lose that for good.
     if (m_readFailed)
         SetAsideUnreadableFile();
-    if (!WriteFileAtomically(m_path, ToBytes(), nullptr))
-        throw WriteError(m_path);
+    QString reason;
+    if (!WriteFileAtomically(m_path, ToBytes(), &reason))
+        throw WriteError(m_path, reason);
 }

@@ -36,9 +36,10 @@ public:
     void WriteString(const QByteArray &section, const QByteArray &key, const QByteArray &value);
     void WriteInteger(const QByteArray &section, const QByteArray &key, qint32 value);
 
-    // Writes the file atomically; throws AppError "Unable to write to <full path>".
-    // A file that could not be read is first renamed to "<name>.bak", so that what it
-    // held is never lost to a save; when that fails, nothing is written.
+    // Writes the file atomically; throws AppError "Unable to write to <full path>." with
+    // the reason on a second line. A file that could not be read is first moved to
+    // "<name>.bak" (older backups move on), so that what it held is never lost to a save;
+    // when that fails, nothing is written.
     void Save() const;
 
     // The file's bytes as a save writes them.

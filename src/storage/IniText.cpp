@@ -2,6 +2,8 @@
 
 #include <QtEndian>
 
+#include <optional>
+
 #include <utility>
 
 namespace {
@@ -122,6 +124,28 @@ QByteArray BodyToUtf16(const QByteArray &body, bool bigEndian)
     return out;
 }
 
+// UTF-16 without a mark: the text of a settings file is mostly ASCII, so one byte of
+// each pair is zero throughout and the other almost never. Nothing for an empty file
+// or one of odd length.
+std::optional<bool> UnmarkedUtf16Order(const QByteArray &file)
+{
+    if (file.size() < 4 || file.size() % 2 != 0)
+        return std::nullopt;
+    qsizetype evenZeros = 0;
+    qsizetype oddZeros = 0;
+    for (qsizetype i = 0; i < file.size(); i += 2) {
+        evenZeros += file.at(i) == 0;
+        oddZeros += file.at(i + 1) == 0;
+    }
+    const qsizetype pairs = file.size() / 2;
+    // A settings file in single bytes holds no zero byte at all.
+    if (oddZeros * 2 >= pairs && evenZeros * 4 < oddZeros)
+        return false;
+    if (evenZeros * 2 >= pairs && oddZeros * 4 < evenZeros)
+        return true;
+    return std::nullopt;
+}
+
 } // namespace
 
 IniText DecodeIniText(const QByteArray &file)
@@ -136,6 +160,14 @@ IniText DecodeIniText(const QByteArray &file)
     } else if (file.startsWith(Utf8Bom)) {
         text.encoding = IniEncoding::Utf8Bom;
         text.body = file.mid(3);
+    } else if (const std::optional<bool> bigEndian = UnmarkedUtf16Order(file)) {
+        text.encoding = *bigEndian ? IniEncoding::Utf16BeNoBom : IniEncoding::Utf16LeNoBom;
+        text.body = Utf16ToBody(file.constData(), file.size() / 2, *bigEndian);
+        // Only a reading that saves back byte for byte is taken: anything else stays bytes.
+        if (EncodeIniText(text) != file) {
+            text.encoding = IniEncoding::Bytes;
+            text.body = file;
+        }
     } else {
         text.body = file;
     }
@@ -153,6 +185,10 @@ QByteArray EncodeIniText(const IniText &text)
         return "\xFF\xFE" + BodyToUtf16(text.body, false) + text.oddByte;
     case IniEncoding::Utf16Be:
         return "\xFE\xFF" + BodyToUtf16(text.body, true) + text.oddByte;
+    case IniEncoding::Utf16LeNoBom:
+        return BodyToUtf16(text.body, false);
+    case IniEncoding::Utf16BeNoBom:
+        return BodyToUtf16(text.body, true);
     }
     return text.body;
 }

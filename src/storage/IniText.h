@@ -4,8 +4,10 @@
 
 // How a settings file's text is stored. Like the system's private-profile functions,
 // a file with a UTF-16 byte-order mark is UTF-16 and one with a UTF-8 mark is read
-// after it; every other file is single bytes. A save writes the form it found.
-enum class IniEncoding : quint8 { Bytes, Utf8Bom, Utf16Le, Utf16Be };
+// after it. A file without a mark whose zero bytes fall in every other place (the
+// high bytes of Latin text) is UTF-16 of that order too; every other file is single
+// bytes. A save writes the form it found, mark or no mark.
+enum class IniEncoding : quint8 { Bytes, Utf8Bom, Utf16Le, Utf16Be, Utf16LeNoBom, Utf16BeNoBom };
 
 struct IniText
 {

@@ -9,6 +9,7 @@
 #include "PackageReader.h"
 #include "RtfReader.h"
 #include "RtfWriter.h"
+#include "SystemReason.h"
 #include "TextDecoder.h"
 
 #include <QDir>
@@ -34,7 +35,8 @@ AppError FileError(const char *what, const QString &path, QString reason)
     // Qt words this case in its own way for reading and for writing; the system's
     // description is the same for both.
     if (QFileInfo(path).isDir())
-        reason = QString::fromLocal8Bit(std::strerror(EISDIR));
+        reason = SystemReason(EISDIR);
+    reason = InInterfaceLanguage(reason);
     if (reason.endsWith(QLatin1Char('.')))
         reason.chop(1);
     if (reason.isEmpty())

@@ -22,10 +22,14 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BINARY = os.environ.get("KEMINTA_BINARY", "")
-PYTHON = "/usr/bin/python3"   # the one with dbus and gi
+PYTHON = "/usr/bin/python3"   # the one with dbus, gi and pyatspi
+# Finds controls through the accessibility bus.
+ATSPI_FIND = os.path.join(HERE, "atspi_find.py")
 
 # What the settings window is called.
 SETTINGS_TITLE = "Keminta"
+# The title of the program's message boxes, as the tray names the program.
+BOX_TITLE = "Keminta"
 # Where the pages of the settings window start in its client area (below the tabs, as
 # Qt lays them out with the fonts of the rig), and the first tab ("settings").
 PAGE_ORIGIN = (2, 24)
@@ -62,6 +66,25 @@ def run_only_if(condition, reason):
     return decorate
 
 
+# The exit status that ctest counts as "skipped" (SKIP_RETURN_CODE in CMakeLists.txt).
+SKIPPED_STATUS = 77
+
+
+def main():
+    """Runs the test file's tests. A file that skipped some and failed none ends with
+    SKIPPED_STATUS, so that ctest reports it skipped rather than passed; where every test
+    must run, a skip fails the file."""
+    result = unittest.main(verbosity=2, exit=False).result
+    if not result.wasSuccessful():
+        raise SystemExit(1)
+    if result.skipped:
+        if every_test_must_run():
+            print("%d test(s) skipped, and every test must run" % len(result.skipped))
+            raise SystemExit(1)
+        raise SystemExit(SKIPPED_STATUS)
+    raise SystemExit(0)
+
+
 def need_rig(test_case_class):
     """Runs the class only where the rig's programs are installed."""
     missing = [name for name in RIG_PROGRAMS if shutil.which(name) is None]
@@ -78,6 +101,20 @@ def wait_for(condition, timeout=10.0, interval=0.05):
         if time.monotonic() >= deadline:
             return None
         time.sleep(interval)
+
+
+def steady(grab, timeout=10.0, interval=0.2):
+    """What grab() returns once two grabs in a row agree, such as a window's pixels once
+    it has been painted; None when it keeps changing."""
+    deadline = time.monotonic() + timeout
+    last = grab()
+    while time.monotonic() < deadline:
+        time.sleep(interval)
+        now = grab()
+        if now == last:
+            return now
+        last = now
+    return None
 
 
 def cpu_ticks(pid):
@@ -184,19 +221,52 @@ class XLib:
         atom = self.x.XInternAtom(self.display, name.encode(), 0)
         return self.x.XGetSelectionOwner(self.display, atom)
 
+    def server_time(self):
+        """The X server's time now: the time a launcher would put in a startup id."""
+        x = self.x
+        x.XCreateSimpleWindow.restype = ctypes.c_ulong
+        x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 4 + [
+            ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+        x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        x.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong,
+                                      ctypes.c_int, ctypes.c_int, ctypes.c_char_p, ctypes.c_int]
+        x.XWindowEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long, ctypes.c_void_p]
+        x.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        window = x.XCreateSimpleWindow(self.display, x.XDefaultRootWindow(self.display), 0, 0, 1, 1, 0, 0, 0)
+        property_change_mask = 1 << 22
+        x.XSelectInput(self.display, window, property_change_mask)
+        atom = x.XInternAtom(self.display, b"KEMINTA_TEST_TIME", 0)
+        x.XChangeProperty(self.display, window, atom, 31, 8, 0, b"x", 1)   # 31: STRING
+        event = (ctypes.c_ulong * 24)()
+        x.XWindowEvent(self.display, window, property_change_mask, event)
+        x.XDestroyWindow(self.display, window)
+        return event[6]   # XPropertyEvent's time
+
     def screen_saver_state(self):
         """0 off, 1 on (the screen is blanked), 3 disabled."""
         self.xss.XScreenSaverQueryInfo(self.display, self.x.XDefaultRootWindow(self.display), self.info)
         return self.info.contents.state
 
 
+# The window managers the desktop tests run under: the command, and what it needs
+# besides the X server and the session bus.
+WINDOW_MANAGERS = {
+    "openbox": ["openbox", "--sm-disable"],
+    "kwin": ["kwin_x11", "--replace"],
+    # Stock GNOME: no tray extension. It needs a system bus to look for logind on.
+    "gnome": ["gnome-shell", "--x11", "--replace"],
+}
+
+
 class Desktop:
-    """Xvfb + openbox (+ trayer) (+ a private session bus) in a temporary folder."""
+    """Xvfb + a window manager (openbox unless named) (+ trayer) (+ a private session
+    bus) in a temporary folder."""
 
     def __init__(self, tray=True, screen="1024x768x24", window_manager=True):
         self.want_tray = tray
         self.screen = screen
-        self.want_window_manager = window_manager
+        self.want_window_manager = bool(window_manager)
+        self.window_manager = window_manager if isinstance(window_manager, str) else "openbox"
         self.root = tempfile.mkdtemp(prefix="keminta-e2e-")
         self.processes = {}
         self.logs = []
@@ -204,6 +274,7 @@ class Desktop:
         self.xlib = None
         self.app_count = 0
         self.env = None
+        self.accessibility_bus = False
 
     # -- start and stop -------------------------------------------------------------
 
@@ -221,11 +292,23 @@ class Desktop:
         return self
 
     def start_window_manager(self, *options):
-        """Starts openbox (with --replace: in place of the running one)."""
-        self._start("openbox", ["openbox", "--sm-disable"] + list(options))
+        """Starts the window manager (openbox with --replace: in place of the running one)."""
+        name = self.window_manager
+        if name == "gnome" and "system-bus" not in self.processes:
+            self.env["DBUS_SYSTEM_BUS_ADDRESS"] = self._bus("system-bus", "system-bus")
+        self._start(name, WINDOW_MANAGERS[name] + list(options))
         if not wait_for(lambda: b"_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.tool(
-                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False).encode()):
-            raise RuntimeError("openbox did not come up")
+                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False).encode(), 30):
+            raise RuntimeError(name + " did not come up")
+        if name == "kwin":
+            # Two desktops, as a user's KDE Plasma has at least.
+            self.tool(["wmctrl", "-n", "2"])
+            wait_for(lambda: "= 2" in self.tool(["xprop", "-root", "_NET_NUMBER_OF_DESKTOPS"], check=False))
+        if name == "gnome":
+            # The shell starts in its overview; a user's first key leaves it.
+            time.sleep(3)
+            self.key("Escape")
+            time.sleep(1)
 
     def _start_x(self):
         read_end, write_end = os.pipe()
@@ -261,16 +344,19 @@ class Desktop:
         self.xlib = XLib(self.display)
 
     def _start_bus(self):
-        log = self._log("dbus")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = self._bus("dbus", "bus")
+
+    def _bus(self, key, socket_name):
+        log = self._log(key)
         process = subprocess.Popen(
             ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1",
-             "--address=unix:path=" + self.path("runtime", "bus")],
+             "--address=unix:path=" + self.path("runtime", socket_name)],
             stdout=subprocess.PIPE, stderr=log, env=self.env)
-        self.processes["dbus"] = process
+        self.processes[key] = process
         address = process.stdout.readline().decode().strip()
         if not address:
             raise RuntimeError("dbus-daemon did not start")
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        return address
 
     def start_tray(self):
         self._start("trayer", ["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
@@ -400,6 +486,14 @@ class Desktop:
     def stop_client(self, key):
         self._stop(key)
 
+    def start_accessibility_bus(self):
+        """The session's accessibility bus (AT-SPI): a program sets its controls out there
+        only when the bus is up before it starts."""
+        if not self.accessibility_bus:
+            subprocess.run([PYTHON, ATSPI_FIND, "--start"], env=self.env, check=True, timeout=30,
+                           capture_output=True)
+            self.accessibility_bus = True
+
     # -- the program ----------------------------------------------------------------
 
     def new_app_folder(self, files=None):
@@ -415,22 +509,29 @@ class Desktop:
 
 
 class Keminta:
-    """One run of the copied binary, started through a command prefix if given."""
+    """One run of the copied binary, started through a command prefix if given; with
+    accessible=True its controls can be found by their accessible names (AT-SPI)."""
 
-    def __init__(self, desktop, folder, prefix=()):
+    def __init__(self, desktop, folder, prefix=(), accessible=False):
         self.desktop = desktop
         self.folder = folder
         self.prefix = list(prefix)
+        self.accessible = accessible
         self.process = None
         self.log_path = None
+        self.stderr_checked = False
 
     def start(self):
         desktop = self.desktop
         self.log_path = desktop.path("log-keminta-%d-%d.txt" % (desktop.app_count, time.monotonic_ns()))
         out, err = open(self.log_path, "wb"), open(self.log_path + ".stderr", "wb")
         desktop.logs += [out, err]
+        env = desktop.env
+        if self.accessible:
+            desktop.start_accessibility_bus()
+            env = dict(env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         self.process = subprocess.Popen(self.prefix + [os.path.join(self.folder, "keminta")],
-                                        cwd=desktop.root, stdout=out, stderr=err, env=desktop.env)
+                                        cwd=desktop.root, stdout=out, stderr=err, env=env)
         return self
 
     def output(self):
@@ -444,6 +545,12 @@ class Keminta:
     def stderr(self):
         with open(self.log_path + ".stderr", "rb") as log:
             return log.read().decode(errors="replace")
+
+    def take_stderr(self):
+        """Standard error for a test that checks it itself (what the program says at a
+        signal): the end of the test then does not count its lines as warnings."""
+        self.stderr_checked = True
+        return self.stderr()
 
     def settle(self, quiet=0.2, timeout=10):
         """Until the program has handled what it was sent and drawn the result (no processor
@@ -498,8 +605,10 @@ class Keminta:
         return None
 
     def settings_visible(self):
+        """Shown: mapped and not minimised (Mutter keeps minimised windows mapped)."""
         w = self.settings_window()
-        return bool(w) and self.desktop.viewable(w.id)
+        return (bool(w) and self.desktop.viewable(w.id)
+                and "_NET_WM_STATE_HIDDEN" not in self.desktop.net_wm_state(w.id))
 
     def card(self):
         """The card: the program's utility window (a frameless tool window)."""
@@ -515,8 +624,8 @@ class Keminta:
         return None
 
     def error_box(self):
-        """A viewable message box titled with the application's title."""
-        boxes = [w for w in self._top_windows("_NET_WM_WINDOW_TYPE_DIALOG") if w.name == "keminta"]
+        """A viewable message box (an error or a notice) titled with the application's title."""
+        boxes = [w for w in self._top_windows("_NET_WM_WINDOW_TYPE_DIALOG") if w.name == BOX_TITLE]
         return boxes[0] if boxes else None
 
     def popup_menu(self):
@@ -535,6 +644,29 @@ class Keminta:
         self.desktop.click(icon.x + icon.width // 2, icon.y + icon.height // 2, repeat=2)
         return wait_for(self.settings_visible, 5)
 
+    def control(self, name, role=None, timeout=5):
+        """(x, y, width, height) on the screen of the control on screen with that accessible
+        name (and role, as AT-SPI calls it: "check box", "page tab", "push button")."""
+        if not self.accessible:
+            raise AssertionError("started without accessibility: Keminta(..., accessible=True)")
+
+        said = []
+
+        def look():
+            result = subprocess.run([PYTHON, ATSPI_FIND, str(self.pid), name] + ([role] if role else []),
+                                    env=self.desktop.env, capture_output=True, text=True, timeout=30)
+            said[:] = [result.stderr]
+            return result.returncode == 0 and tuple(int(v) for v in result.stdout.split())
+        found = wait_for(look, timeout, 0.2)
+        if not found:
+            raise AssertionError("no control %r (%s) on screen\n%s" % (name, role or "any role", "".join(said)))
+        return found
+
+    def click_control(self, name, role=None):
+        """Clicks the middle of the control with that accessible name (and role)."""
+        x, y, width, height = self.control(name, role)
+        self.desktop.click(x + width // 2, y + height // 2)
+
     def click_in_settings(self, x, y):
         """Clicks a point of the settings window's client area."""
         window = self.settings_window()
@@ -550,7 +682,7 @@ class Keminta:
         self.settle()
         self.click_on_page(263 + 38, 8 + 12)   # Open
         chooser = wait_for(lambda: [w for w in self._top_windows("_NET_WM_WINDOW_TYPE_DIALOG")
-                                    if w.name != "keminta"], 5)
+                                    if w.name != BOX_TITLE], 5)
         if not chooser:
             raise AssertionError("the file chooser did not open")
         self.desktop.tool(["xdotool", "windowactivate", "--sync", str(chooser[0].id)], check=False)
@@ -700,6 +832,8 @@ class DesktopTestCase(unittest.TestCase):
     tray = True
     screen = "1024x768x24"
     window_manager = True
+    # Programs whose controls the tests find by their accessible names.
+    accessible = False
     desktop = None
 
     @classmethod
@@ -725,13 +859,13 @@ class DesktopTestCase(unittest.TestCase):
                 app.kill()
         unexpected = []
         for app in self.apps:
-            if app.log_path:
+            if app.log_path and not app.stderr_checked:
                 unexpected += unexpected_warnings(app.stderr())
         self.assertEqual(unexpected, [], "the program printed unexpected warnings")
 
     def launch(self, files=None, folder=None):
         """Starts a copy of the program in a new folder (or the given one) and waits for its card."""
-        app = Keminta(self.desktop, folder or self.desktop.new_app_folder(files)).start()
+        app = Keminta(self.desktop, folder or self.desktop.new_app_folder(files), accessible=self.accessible).start()
         self.apps.append(app)
         self.assertTrue(app.wait_started(), "the card did not appear:\n" + app.output())
         return app

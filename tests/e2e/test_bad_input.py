@@ -7,7 +7,6 @@ import hashlib
 import os
 import random
 import time
-import unittest
 
 import kemintarig as rig
 
@@ -134,4 +133,4 @@ class BadInputTest(rig.DesktopTestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    rig.main()

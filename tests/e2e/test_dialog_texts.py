@@ -5,18 +5,20 @@ screenshots are kept there."""
 
 import os
 import shutil
-import unittest
 
 import kemintarig as rig
 
-# Places on the pages (the design's pixels): the editor's "Clear" button and the
-# settings page's "Term" font button (inside its group box at 247,8).
-CLEAR_BUTTON = (263 + 38, 64 + 12)
-TERM_FONT_BUTTON = (247 + 8 + 37, 8 + 20 + 12)
+# The pages' tabs and buttons by their accessible names in the Russian interface:
+# the editor's "Clear" button and the settings page's "Term" font button.
+EDITOR_TAB = ("Редактор слов", "page tab")
+SETTINGS_TAB = ("Настройки", "page tab")
+CLEAR_BUTTON = ("Очистить", "push button")
+TERM_FONT_BUTTON = ("Шрифт термина", "push button")
 
 
 @rig.need_rig
 class DialogTexts(rig.DesktopTestCase):
+    accessible = True
 
     def keep(self, shot):
         folder = os.environ.get("KEMINTA_SHOT_DIR")
@@ -32,9 +34,8 @@ class DialogTexts(rig.DesktopTestCase):
         return windows[0] if windows else None
 
     def open_dialog(self, page_tab, button):
-        self.app.click_in_settings(*page_tab)
-        self.app.settle()
-        self.app.click_on_page(*button)
+        self.app.click_control(*page_tab)
+        self.app.click_control(*button)
         box = rig.wait_for(self.dialog, 5)
         self.assertTrue(box, "no dialog came:\n" + self.app.output())
         # Framed by the window manager, then drawn.
@@ -49,7 +50,7 @@ class DialogTexts(rig.DesktopTestCase):
         self.assertTrue(self.app.restore_by_double_click(), "the settings window did not come back")
         self.app.settle()
 
-        box = self.open_dialog(rig.EDITOR_TAB, CLEAR_BUTTON)
+        box = self.open_dialog(EDITOR_TAB, CLEAR_BUTTON)
         # Present and empty (xprop shows nothing after the "=").
         self.assertEqual([line.strip() for line in self.names(box.id).splitlines()],
                          ["_NET_WM_NAME(UTF8_STRING) =", "WM_NAME(STRING) ="])
@@ -57,7 +58,7 @@ class DialogTexts(rig.DesktopTestCase):
         self.desktop.key("Escape")   # No
         self.assertTrue(rig.wait_for(lambda: not self.dialog(), 3), "the question did not close")
 
-        chooser = self.open_dialog(rig.SETTINGS_TAB, TERM_FONT_BUTTON)
+        chooser = self.open_dialog(SETTINGS_TAB, TERM_FONT_BUTTON)
         self.assertIn("Выбор шрифта", self.names(chooser.id))
         self.keep(self.desktop.screenshot("font-chooser-ru"))
         # Escape in the font list, where the focus starts: the whole chooser closes.
@@ -67,4 +68,4 @@ class DialogTexts(rig.DesktopTestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    rig.main()

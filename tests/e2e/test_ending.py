@@ -1,11 +1,11 @@
 """How the real program ends: a termination signal saves as the end of a session does,
-a failed Exit leaves the program reachable and a second Exit ends it, and the window
+a failed Exit leaves the program reachable and a second Exit ends it, a settings file
+that cannot be written never keeps the word list from being saved, and the window
 manager's close button hides the settings window instead of ending the program."""
 
 import os
 import signal
 import time
-import unittest
 
 import kemintarig as rig
 import lifecyclerig
@@ -57,6 +57,39 @@ class EndingTest(rig.DesktopTestCase):
         self.desktop.key("Return")
         self.assertEqual(app.wait(5), 0, app.output())
 
+    @rig.run_only_if(os.geteuid() == 0, "dropping the right to write any file needs root")
+    def test_read_only_settings_file_does_not_keep_the_list_from_being_saved(self):
+        # The reasons come in the interface language: Russian at first, English after "Lng=1".
+        for ending, files, reason in (("exit", {}, "Отказано в доступе"),
+                                      ("sigterm", {"kmnt.ini": "[Forma]\nLng=1\n"}, "Permission denied")):
+            with self.subTest(ending=ending):
+                folder = self.desktop.new_app_folder(files)
+                app = rig.Keminta(self.desktop, folder, lifecyclerig.without_file_permission_override()).start()
+                self.apps.append(app)
+                self.assertTrue(app.wait_started(), app.output())
+                self.wait_first_tick(app)
+                os.chmod(app.file("kmnt.ini"), 0o444)
+                self.assertTrue(app.restore_by_double_click())
+                lifecyclerig.type_into_editor(app, "kept#" + ending)
+                app.settle()
+
+                if ending == "exit":
+                    # Both Exits fail on the settings; the first already saved the list.
+                    for attempt in (1, 2):
+                        app.exit_through_tray_menu()
+                        box = rig.wait_for(app.error_box, 5)
+                        self.assertTrue(box, "no error box at Exit %d:\n%s" % (attempt, app.output()))
+                        self.assertIn(("kept#" + ending).encode(), app.read("kwords.rtf"),
+                                      "the list was not saved at Exit %d" % attempt)
+                        self.assertTrue(lifecyclerig.dismiss_box(app, box))
+                    self.assertEqual(app.wait(5), 0, app.output())
+                else:
+                    app.process.send_signal(signal.SIGTERM)
+                    self.assertEqual(app.wait(10), 0, app.output())
+                    said = app.take_stderr()
+                    self.assertIn("Unable to write to " + app.file("kmnt.ini") + ".\n" + reason, said)
+                self.assertIn(("kept#" + ending).encode(), app.read("kwords.rtf"))
+
     def test_window_manager_buttons_hide_and_do_not_maximise(self):
         app = self.launch()
         self.wait_first_tick(app)
@@ -84,4 +117,4 @@ class EndingTest(rig.DesktopTestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    rig.main()

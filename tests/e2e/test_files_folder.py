@@ -1,11 +1,11 @@
-"""Where the real program keeps its files and what it does not lose: a failed Open
-followed by Exit keeps the stored list aside, a read-only portable copy starts from the
-files beside it and saves to the configuration folder, and a program folder that turns
-read-only while the program runs gives an error, not files in another folder."""
+"""Where the real program keeps its files and what it does not lose: failed Opens followed
+by Hide and Exit leave the stored list where it is, a read-only portable copy (or a
+read-only settings file beside it) starts from the files beside it and saves to the
+configuration folder, and a program folder that turns read-only while the program runs gives an
+error, not files in another folder."""
 
 import os
 import shutil
-import unittest
 
 import kemintarig as rig
 import lifecyclerig
@@ -16,7 +16,7 @@ PORTABLE_INI = b"[TrBars]\nTrBars3=300\n[Forma]\nLng=1\n[Mine]\nkept=1\n"
 
 
 @rig.need_rig
-@rig.run_only_if(os.geteuid() == 0, "read-only mounts and dropped capabilities need root")
+@rig.run_only_if(lifecyclerig.CAN_MOUNT, "read-only mounts need root or user namespaces")
 class FilesFolderTest(rig.DesktopTestCase):
 
     def setUp(self):
@@ -35,24 +35,56 @@ class FilesFolderTest(rig.DesktopTestCase):
         self.desktop.key("Return")
         self.assertTrue(rig.wait_for(lambda: not app.error_box(), 3), "the box did not close")
 
-    def test_failed_open_then_exit_keeps_the_list_as_bak(self):
-        folder = self.desktop.new_app_folder({"kwords.rtf": WORDS_RTF, "unreadable.txt": "a#b\n"})
+    def test_two_failed_opens_then_hide_and_exit_keep_the_list(self):
+        folder = self.desktop.new_app_folder({"kwords.rtf": WORDS_RTF, "unreadable.txt": "a#b\n",
+                                              "damaged.apkg": b"PK\x03\x04 a damaged deck"})
         os.chmod(os.path.join(folder, "unreadable.txt"), 0)
         app = self.launch_wrapped(folder, lifecyclerig.without_file_permission_override())
         self.wait_first_tick(app)
         self.assertTrue(rig.wait_idle(app.pid))
-        self.assertTrue(app.restore_by_double_click())
 
-        app.open_through_settings(os.path.join(folder, "unreadable.txt"))
-        box = rig.wait_for(app.error_box, 5)
-        self.assertTrue(box, "opening an unreadable file gave no error:\n" + app.output())
-        self.dismiss(app, box)
+        for name in ("unreadable.txt", "damaged.apkg"):
+            with self.subTest(opened=name):
+                self.assertTrue(app.restore_by_double_click())
+                app.open_through_settings(os.path.join(folder, name))
+                box = rig.wait_for(app.error_box, 5)
+                self.assertTrue(box, "opening %s gave no error:\n%s" % (name, app.output()))
+                self.dismiss(app, box)
+                lifecyclerig.hide_by_minimising(app)
+                self.assertTrue(rig.wait_for(lambda: not app.settings_visible(), 5), "Hide did not hide")
+                self.assertIsNone(app.error_box())
+                self.assertEqual(app.read("kwords.rtf"), WORDS_RTF)
 
         app.exit_through_tray_menu()
         self.assertEqual(app.wait(5), 0, app.output())
-        self.assertTrue(os.path.exists(app.file("kwords.rtf.bak")), "the stored list was overwritten unkept")
-        self.assertEqual(app.read("kwords.rtf.bak"), WORDS_RTF)
-        self.assertNotIn(b"cat#", app.read("kwords.rtf"))
+        self.assertEqual(app.read("kwords.rtf"), WORDS_RTF, "the list did not survive")
+        self.assertFalse(os.path.exists(app.file("kwords.rtf.bak")), "nothing changed, yet a backup was made")
+
+    def test_open_of_another_list_then_exit_keeps_the_replaced_list_as_bak(self):
+        folder = self.desktop.new_app_folder({"kwords.rtf": WORDS_RTF, "other.txt": "sun#солнце\n"})
+        app = self.launch_wrapped(folder, [])
+        self.wait_first_tick(app)
+        self.assertTrue(rig.wait_idle(app.pid))
+        self.assertTrue(app.restore_by_double_click())
+        app.open_through_settings(os.path.join(folder, "other.txt"))
+        app.settle()
+        self.assertIsNone(app.error_box(), app.output())
+        app.exit_through_tray_menu()
+        self.assertEqual(app.wait(5), 0, app.output())
+        self.assertIn(b"sun#", app.read("kwords.rtf"))
+        self.assertEqual(app.read("kwords.rtf.bak"), WORDS_RTF, "the replaced list was not kept")
+
+    def test_read_only_settings_file_is_read_beside_the_program_and_saved_in_the_configuration_folder(self):
+        folder = self.desktop.new_app_folder({"kwords.rtf": WORDS_RTF, "kmnt.ini": PORTABLE_INI})
+        os.chmod(os.path.join(folder, "kmnt.ini"), 0o444)
+        app = self.launch_wrapped(folder, lifecyclerig.without_file_permission_override())
+        self.assertEqual(app.card().width, 300, "the settings beside the program were not read")
+        self.assertTrue(rig.wait_for(lambda: os.path.exists(os.path.join(self.config, "kmnt.ini"))
+                                     and not app.settings_visible(), 10), app.output())
+        self.assertIsNone(app.error_box())
+        self.assertTrue(lifecyclerig.card_changes(app), "the card stopped")
+        self.assertEqual(rig.ini_values(os.path.join(self.config, "kmnt.ini"))[("mine", "kept")], "1")
+        self.assertEqual(app.read("kmnt.ini"), PORTABLE_INI)
 
     def test_read_only_copy_starts_from_the_files_beside_it(self):
         folder = self.desktop.new_app_folder({"kwords.rtf": WORDS_RTF, "kmnt.ini": PORTABLE_INI})
@@ -99,4 +131,4 @@ class FilesFolderTest(rig.DesktopTestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    rig.main()

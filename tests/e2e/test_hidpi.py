@@ -5,7 +5,6 @@ only finer. Screenshots of both densities are kept."""
 
 import os
 import subprocess
-import unittest
 
 import kemintarig as rig
 import screenrig
@@ -133,4 +132,4 @@ class HiDpiTest(rig.DesktopTestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    rig.main()

@@ -3,7 +3,6 @@ killed copy, and what a second start does without a tray."""
 
 import os
 import time
-import unittest
 
 import kemintarig as rig
 
@@ -96,4 +95,4 @@ class LifecycleTest(rig.DesktopTestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    rig.main()

@@ -9,7 +9,6 @@ import queue
 import subprocess
 import threading
 import time
-import unittest
 
 import kemintarig as rig
 
@@ -249,4 +248,4 @@ class PresenceTest(rig.DesktopTestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    rig.main()

@@ -9,7 +9,6 @@ import shutil
 import subprocess
 import tempfile
 import time
-import unittest
 
 import kemintarig as rig
 
@@ -45,10 +44,11 @@ class PresenceCardTest(rig.DesktopTestCase):
         """Starts the program; returns (the card, the pixels of its first phase)."""
         app = self.launch({"kmnt.ini": ini, "kwords.rtf": WORDS})
         self.wait_first_tick(app)
-        time.sleep(0.5)   # the card painted
         card = app.card()
         self.assertTrue(card, "no card")
-        return app, card, self.card_pixels(card, "first")
+        first = rig.steady(lambda: self.card_pixels(card, "first"))
+        self.assertTrue(first, "the card's pixels kept changing")
+        return app, card, first
 
     def wakeups_while_quiet(self, app, seconds=4):
         self.assertTrue(rig.wait_idle(app.pid), "the program did not settle")
@@ -66,8 +66,8 @@ class PresenceCardTest(rig.DesktopTestCase):
         """The card shown again with `expected` on it, on top, and `active` still active."""
         self.assertTrue(rig.wait_for(app.card, 10), "the card did not come back " + why)
         card = app.card()
-        time.sleep(0.5)
-        self.assertTrue(self.card_pixels(card, "back") == expected, "not the same entry's first phase " + why)
+        self.assertTrue(rig.steady(lambda: self.card_pixels(card, "back")) == expected,
+                        "not the same entry's first phase " + why)
         self.assertEqual(self.desktop.active_window(), active, "the card took the focus " + why)
         self.assertTrue(rig.wait_for(lambda: "_NET_WM_STATE_ABOVE" in self.desktop.net_wm_state(card.id), 3),
                         "the card is no longer on top " + why)
@@ -181,4 +181,4 @@ def keep(path, name):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    rig.main()

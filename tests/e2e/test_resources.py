@@ -1,20 +1,20 @@
 """What the real program costs while it runs: no work at all between ticks, memory in
 proportion to a long word list, measured against a bare editor holding the same text, and
-the memory that only drew the settings window given back while the window is hidden."""
+the settings window's image given back while the window is hidden."""
 
 import os
 import subprocess
 import time
-import unittest
 
 import kemintarig as rig
 
 BARE_EDITOR = os.environ.get("KEMINTA_BARE_EDITOR", "")
 LARGE_COUNT = 200000
 QUIET_SECONDS = 5
-# What hiding the settings window gives back at the least (its image, the faces of its
-# fonts, freed heap: some 1,400 KiB on the rig).
-HIDDEN_WINDOW_RELEASE_KB = 800
+# What hiding the settings window gives back at the least: most of its image, four bytes
+# a pixel, which Qt would keep while the window is hidden (the heap it frees comes on
+# top: some 700 KiB in all on the rig).
+IMAGE_SHARE_RELEASED = 0.75
 
 
 def rtf_escape(text):
@@ -100,13 +100,14 @@ class ResourcesTest(rig.DesktopTestCase):
 
     def first_showing(self):
         """A program whose settings window, as first shown (the info page), was captured with
-        the resident memory before the first tick hid it: (program, image, KiB). The tick
+        the resident memory before the first tick hid it: (program, image, (KiB in all, KiB of
+        it shared with the X server)). The tick
         comes a second after the start; a start too slow to be caught before it is tried
         again."""
         for attempt in range(3):
             app = self.launch()
             if rig.wait_for(app.settings_visible, 5) and rig.wait_idle(app.pid, 1, 0.15):
-                memory = rig.rss_kb(app.pid)
+                memory = (rig.rss_kb(app.pid), rig.rss_kb(app.pid, "RssShmem"))
                 image = self.window_image(app, "first-showing-%d" % attempt)
                 if app.settings_visible() and not os.path.exists(app.file("kmnt.ini")):
                     return app, image, memory
@@ -114,13 +115,19 @@ class ResourcesTest(rig.DesktopTestCase):
         self.fail("the settings window was never caught before the first tick")
 
     def test_hidden_settings_window_gives_its_memory_back_and_comes_back_as_it_was(self):
-        app, shown, shown_kb = self.first_showing()
+        app, shown, (shown_kb, shown_shared_kb) = self.first_showing()
+        window = app.settings_window()
+        image_kb = window.width * window.height * 4 // 1024
         self.wait_first_tick(app)
         app.settle()
-        hidden_kb = rig.rss_kb(app.pid)
-        print("\nresident memory: %d KiB with the settings window shown, %d KiB once hidden"
-              % (shown_kb, hidden_kb))
-        self.assertLessEqual(hidden_kb, shown_kb - HIDDEN_WINDOW_RELEASE_KB)
+        hidden_kb, hidden_shared_kb = rig.rss_kb(app.pid), rig.rss_kb(app.pid, "RssShmem")
+        print("\nresident memory: %d KiB with the settings window shown, %d KiB once hidden; "
+              "shared with the X server %d and %d KiB (the window's image: %d KiB)"
+              % (shown_kb, hidden_kb, shown_shared_kb, hidden_shared_kb, image_kb))
+        # The image is memory shared with the X server.
+        released = int(IMAGE_SHARE_RELEASED * image_kb)
+        self.assertLessEqual(hidden_shared_kb, shown_shared_kb - released)
+        self.assertLessEqual(hidden_kb, shown_kb - released)
 
         # Brought back it draws itself whole again, every text in its own face (the info
         # page's title among them), pixel for pixel as first shown: twice, since every
@@ -172,4 +179,4 @@ class ResourcesTest(rig.DesktopTestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    rig.main()

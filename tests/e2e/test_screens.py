@@ -3,7 +3,6 @@ at a place off every screen, the settings window on a screen too small for its p
 screen resized through RandR, a monitor unplugged. A card that still shows a strip to
 grab (50 x 20 pixels) stays where it is."""
 
-import unittest
 
 import kemintarig as rig
 import screenrig
@@ -112,4 +111,4 @@ class ChangingScreensTest(PlaceChecks, rig.DesktopTestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    rig.main()

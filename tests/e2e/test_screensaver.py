@@ -2,15 +2,16 @@
 to inhibit, both released when the box is unchecked, at Exit, and when the program is
 killed."""
 
-import unittest
 
 import kemintarig as rig
 
 LOCKED = "[Forma]\nCheck1=1\n"
+LOCK_SCREEN_SAVER = "Lock screen saver"   # its accessible name in English, the language here
 
 
 @rig.need_rig
 class ScreenSaverTest(rig.DesktopTestCase):
+    accessible = True
 
     @classmethod
     def setUpClass(cls):
@@ -44,15 +45,15 @@ class ScreenSaverTest(rig.DesktopTestCase):
 
         self.wait_first_tick(app)
         self.assertTrue(app.restore_by_double_click())
-        app.open_settings_page()
-        app.click_on_page(8, 285)   # "Lock screen saver"
+        app.click_control("Settings", "page tab")
+        app.click_control(LOCK_SCREEN_SAVER, "check box")
         self.assertTrue(rig.wait_for(lambda: not self.service.held(), 3), self.service.events())
         self.assertEqual(self.service.events()[-1]["call"], "UnInhibit")
         self.assertFalse(self.x_suspended(), "unchecking left the X screen saver suspended")
         self.assertTrue(app.running())
 
         # Checked again: locked again, once.
-        app.click_on_page(8, 285)
+        app.click_control(LOCK_SCREEN_SAVER, "check box")
         self.assertTrue(rig.wait_for(lambda: len(self.held_by_keminta()) == 1, 3), self.service.events())
         self.assertTrue(self.x_suspended())
 
@@ -82,4 +83,4 @@ class ScreenSaverTest(rig.DesktopTestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    rig.main()

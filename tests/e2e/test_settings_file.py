@@ -1,11 +1,15 @@
 """The settings file at start-up and at the first tick, the autostart entry driven by the
-stored check box, and a settings file that cannot be written."""
+stored check box, and a settings file that cannot be written at the first tick (shown
+once; the list loads, the card cycles, the window is hidden)."""
 
 import os
-import time
+import signal
 import unittest
 
 import kemintarig as rig
+import lifecyclerig
+
+WORDS_RTF = b"{\\rtf1\\ansi cat#\\u1082?\\u1086?\\u1096?\\u1082?\\u1072?\\par dog#dog\\par}"
 
 FONT_DEFAULTS = [("FontCol", "-16777208"), ("size", "12"), ("CharSet", "1"), ("Style", "0")]
 EXTRA_DEFAULTS = [("AwayMinutes", "5"), ("PauseLocked", "1"), ("PauseFullScreen", "1"), ("NewPerDay", "20"),
@@ -54,6 +58,7 @@ CASES = [
 
 @rig.need_rig
 class SettingsFileTest(rig.DesktopTestCase):
+    accessible = True
 
     def test_stored_values_come_back_and_are_written_back(self):
         for case in CASES:
@@ -84,8 +89,8 @@ class SettingsFileTest(rig.DesktopTestCase):
         self.wait_first_tick(app)
         self.assertEqual(rig.ini_values(app.file("kmnt.ini"))[("forma", "check")], "1")
         self.assertTrue(app.restore_by_double_click())
-        app.open_settings_page()
-        app.click_on_page(8, 266)   # "Run at startup"
+        app.click_control("Settings", "page tab")
+        app.click_control("Run at startup", "check box")
         self.assertTrue(rig.wait_for(lambda: not os.path.exists(entry), 3), "unchecking left the entry")
 
         self.desktop.tool(["xdotool", "windowminimize", str(app.settings_window().id)])
@@ -93,31 +98,37 @@ class SettingsFileTest(rig.DesktopTestCase):
             lambda: rig.ini_values(app.file("kmnt.ini")).get(("forma", "check")) == "0", 5))
         self.assertFalse(os.path.exists(entry))
 
-    def test_settings_file_that_cannot_be_written_shows_the_error_box_and_the_program_carries_on(self):
-        folder = self.desktop.new_app_folder()
-        os.mkdir(os.path.join(folder, "kmnt.ini"))
+    def test_settings_file_that_cannot_be_written_at_the_first_tick_stops_nothing_else(self):
+        folder = self.desktop.new_app_folder({"kwords.rtf": WORDS_RTF})
+        os.mkdir(os.path.join(folder, "kmnt.ini"))   # a folder in its place: no save can replace it
         app = self.launch(folder=folder)
 
         box = rig.wait_for(app.error_box, 5)
         self.assertTrue(box, "no error box titled with the application's title:\n" + app.output())
         self.assertTrue(app.running())
-        self.assertTrue(app.settings_visible(), "Hide went on after its save failed")
-        self.desktop.key("Return")
-        self.assertTrue(rig.wait_for(lambda: not app.error_box(), 3), "the box did not close")
+        self.assertFalse(app.settings_visible(), "the first tick's Hide did not hide the window")
+        self.assertTrue(lifecyclerig.dismiss_box(app, box), "the box did not close")
 
-        # The failed first tick stopped the card; ">>" runs the next tick, which tries the
-        # first tick's Hide again and fails the same way. Time passing on purpose: a
-        # running card would have ticked by now.
-        time.sleep(1.5)
-        self.assertIsNone(app.error_box(), "the stopped card ticked on its own")
+        # Shown once: the card goes on by itself, and ">>" steps without an error.
+        self.assertTrue(lifecyclerig.card_changes(app), "the card stopped")
+        self.assertIsNone(app.error_box(), "the error came again")
         card = app.card()
         self.desktop.click(card.x + card.width - 12, card.y + 40)
-        self.assertTrue(rig.wait_for(app.error_box, 5), "the card's button did not run the tick")
-        self.desktop.key("Return")
-        self.assertTrue(rig.wait_for(lambda: not app.error_box(), 3))
-        self.assertTrue(app.running())
-        self.assertTrue(app.card())
+        app.settle()
+        self.assertIsNone(app.error_box(), "the card's button brought the error back")
 
+        # The editor holds the list: an edit saves it with the stored words.
+        self.assertTrue(app.restore_by_double_click())
+        lifecyclerig.type_into_editor(app, "typed#")
+        app.settle()
+        app.process.send_signal(signal.SIGTERM)
+        self.assertEqual(app.wait(10), 0, app.output())
+        words = app.read("kwords.rtf")
+        self.assertIn(b"typed#", words)
+        self.assertIn(b"cat#", words)
+        self.assertIn(b"dog#dog", words)
+        # The reason in the interface language (Russian at first).
+        self.assertIn("Unable to write to " + app.file("kmnt.ini") + ".\nЭто каталог", app.take_stderr())
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    rig.main()

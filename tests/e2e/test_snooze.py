@@ -5,7 +5,6 @@ popped by the host's ContextMenu call."""
 
 import subprocess
 import time
-import unittest
 
 import kemintarig as rig
 import panels
@@ -45,8 +44,8 @@ class SnoozeTest(rig.DesktopTestCase):
         self.assertTrue(found, "the program's item was not registered:\n" + app.output())
         item = panels.Item(self.desktop, *found[0])
         self.assertEqual(list(item.menu_items()), ["Восстановить", PAUSE_15, PAUSE_HOUR, "Выход"])
-        time.sleep(0.5)   # the card painted
-        first_phase = self.card_pixels(app, "before")
+        first_phase = rig.steady(lambda: self.card_pixels(app, "before"))
+        self.assertTrue(first_phase, "the card's pixels kept changing")
 
         # The panel's menu.
         item.click_menu_item(PAUSE_HOUR)
@@ -57,8 +56,8 @@ class SnoozeTest(rig.DesktopTestCase):
         item.click_menu_item(RESUME)
         self.assertTrue(rig.wait_for(lambda: app.card() is not None, 5), "Resume did not bring the card back")
         self.assertNotIn(RESUME, item.menu_items())
-        time.sleep(0.5)
-        self.assertEqual(self.card_pixels(app, "resumed"), first_phase, "not the same entry's first phase")
+        self.assertEqual(rig.steady(lambda: self.card_pixels(app, "resumed")), first_phase,
+                         "not the same entry's first phase")
         self.assertNotEqual(self.desktop.active_window(), app.card().id, "the card took the focus")
         self.assertTrue(rig.wait_for(lambda: "_NET_WM_STATE_ABOVE" in self.desktop.net_wm_state(app.card().id), 3),
                         "the card is no longer on top")
@@ -72,4 +71,4 @@ class SnoozeTest(rig.DesktopTestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    rig.main()

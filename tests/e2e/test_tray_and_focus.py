@@ -1,12 +1,13 @@
 """The card never takes the focus and stays on top; the tray icon restores the settings
-window and ends the program; Hide saves the word list once it has been loaded, and keeps
-a version another program wrote meanwhile aside first."""
+window and ends the program; Hide saves the word list once it has been loaded and only
+when the editor changed it, reads a version another program wrote meanwhile into an
+unchanged editor, and keeps it aside before the user's changes are saved over it."""
 
 import os
 import time
-import unittest
 
 import kemintarig as rig
+import lifecyclerig
 
 # Two entries as another program writes them: Cyrillic through Unicode escapes.
 WORDS_RTF = (b"{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\r\n"
@@ -73,64 +74,94 @@ class TrayAndFocusTest(rig.DesktopTestCase):
         self.assertEqual(app.wait(5), 0, app.output())
         self.assertIsNone(app.tray_icon())
 
-    def test_hide_saves_the_word_list_once_it_has_been_loaded(self):
+    def test_hide_saves_the_word_list_only_when_the_editor_changed_it(self):
         app = self.launch({"kwords.rtf": WORDS_RTF})
         stored = os.stat(app.file("kwords.rtf")).st_mtime_ns
         self.wait_first_tick(app)
-        # The first tick hides before it loads the list: the file is not written over.
         app.settle()
         self.assertEqual(app.read("kwords.rtf"), WORDS_RTF)
         self.assertEqual(os.stat(app.file("kwords.rtf")).st_mtime_ns, stored)
 
-        # Restored and minimised: minimising is Hide, which now saves the loaded list.
+        # Restored and minimised: Hide saves the settings; the list, unchanged, is not written.
         self.assertTrue(app.restore_by_double_click())
         os.remove(app.file("kmnt.ini"))
-        self.desktop.tool(["xdotool", "windowminimize", str(app.settings_window().id)])
+        lifecyclerig.hide_by_minimising(app)
         self.assertTrue(rig.wait_for(lambda: os.path.exists(app.file("kmnt.ini")), 5), "Hide did not save")
         self.assertTrue(rig.wait_for(lambda: not app.settings_visible(), 3))
-        saved = app.read("kwords.rtf")
-        self.assertNotEqual(saved, WORDS_RTF, "Hide did not write the word list")
-        self.assertTrue(saved.startswith(b"{\\rtf"), saved[:40])
-        self.assertIn(b"cat#", saved)
-        self.assertIn(b"dog#", saved)
+        self.assertEqual(os.stat(app.file("kwords.rtf")).st_mtime_ns, stored, "an unchanged list was written")
 
-    def test_word_list_changed_by_another_program_is_kept_aside_before_hide_saves(self):
+        # Changed in the editor: Hide writes it.
+        self.assertTrue(app.restore_by_double_click())
+        lifecyclerig.type_into_editor(app, "typed#")
+        app.settle()
+        lifecyclerig.hide_by_minimising(app)
+        self.assertTrue(rig.wait_for(lambda: app.read("kwords.rtf") != WORDS_RTF, 5), "Hide did not write the list")
+        saved = app.read("kwords.rtf")
+        self.assertTrue(saved.startswith(b"{\\rtf"), saved[:40])
+        for words in (b"cat#", b"dog#", b"typed#"):
+            self.assertIn(words, saved)
+
+    def test_word_list_rewritten_by_another_program_is_read_or_kept_aside(self):
         app = self.launch({"kwords.rtf": WORDS_RTF})
         self.wait_first_tick(app)
         self.assertTrue(rig.wait_idle(app.pid))
         outside = b"{\\rtf1 written#elsewhere\\par}"
         with open(app.file("kwords.rtf"), "wb") as out:
             out.write(outside)
+        app.settle(quiet=0.5)
 
+        # Nothing changed in the editor: the new version is read, not written over.
         self.assertTrue(app.restore_by_double_click())
-        self.desktop.tool(["xdotool", "windowminimize", str(app.settings_window().id)])
-        box = rig.wait_for(app.error_box, 5)
-        self.assertTrue(box, "no notice of the kept copy")
-        self.assertEqual(app.read("kwords.rtf.bak"), outside)
-        self.desktop.tool(["xdotool", "windowactivate", "--sync", str(box.id)], check=False)
-        self.desktop.key("Return")
-        self.assertTrue(rig.wait_for(lambda: not app.settings_visible() and not app.error_box(), 5))
-        saved = app.read("kwords.rtf")
-        self.assertIn(b"cat#", saved)
-        self.assertIn(b"dog#", saved)
-
-        # Told once: the next Hide finds the file as the program left it.
-        self.assertTrue(app.restore_by_double_click())
-        self.desktop.tool(["xdotool", "windowminimize", str(app.settings_window().id)])
+        lifecyclerig.hide_by_minimising(app)
         self.assertTrue(rig.wait_for(lambda: not app.settings_visible(), 5))
         app.settle()
         self.assertIsNone(app.error_box())
-        self.assertEqual(app.read("kwords.rtf.bak"), outside)
+        self.assertEqual(app.read("kwords.rtf"), outside)
+        self.assertFalse(os.path.exists(app.file("kwords.rtf.bak")))
 
-    def test_word_list_file_comes_with_the_first_hide_after_loading(self):
+        # Changes on both sides: the user's are saved, the other version kept aside, once told.
+        self.assertTrue(app.restore_by_double_click())
+        lifecyclerig.type_into_editor(app, "typed#")
+        app.settle()
+        again = b"{\\rtf1 written#again\\par}"
+        with open(app.file("kwords.rtf"), "wb") as out:
+            out.write(again)
+        app.settle(quiet=0.5)
+        lifecyclerig.hide_by_minimising(app)
+        box = rig.wait_for(app.error_box, 5)
+        self.assertTrue(box, "no notice of the kept copy")
+        self.assertEqual(app.read("kwords.rtf.bak"), again)
+        self.assertTrue(lifecyclerig.dismiss_box(app, box))
+        self.assertTrue(rig.wait_for(lambda: not app.settings_visible(), 5))
+        saved = app.read("kwords.rtf")
+        self.assertIn(b"typed#", saved)
+        self.assertIn(b"written#elsewhere", saved, "the first outside version was not read")
+
+        # Told once: the next Hide finds the file as the program left it.
+        self.assertTrue(app.restore_by_double_click())
+        lifecyclerig.hide_by_minimising(app)
+        self.assertTrue(rig.wait_for(lambda: not app.settings_visible(), 5))
+        app.settle()
+        self.assertIsNone(app.error_box())
+        self.assertEqual(app.read("kwords.rtf.bak"), again)
+
+    def test_word_list_file_comes_with_the_first_hide_that_has_words_to_save(self):
         app = self.launch()
         self.wait_first_tick(app)
         self.assertFalse(os.path.exists(app.file("kwords.rtf")))
         self.assertTrue(app.restore_by_double_click())
-        self.desktop.tool(["xdotool", "windowminimize", str(app.settings_window().id)])
-        self.assertTrue(rig.wait_for(lambda: os.path.exists(app.file("kwords.rtf")), 5),
-                        "the first Hide after loading did not create the word list file")
+        lifecyclerig.hide_by_minimising(app)
+        self.assertTrue(rig.wait_for(lambda: not app.settings_visible(), 5))
+        app.settle()
+        self.assertFalse(os.path.exists(app.file("kwords.rtf")), "an empty editor made a word list file")
 
+        self.assertTrue(app.restore_by_double_click())
+        lifecyclerig.type_into_editor(app, "first#")
+        app.settle()
+        lifecyclerig.hide_by_minimising(app)
+        self.assertTrue(rig.wait_for(lambda: os.path.exists(app.file("kwords.rtf")), 5),
+                        "the first Hide with words did not create the word list file")
+        self.assertIn(b"first#", app.read("kwords.rtf"))
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    rig.main()

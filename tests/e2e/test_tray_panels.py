@@ -5,7 +5,6 @@ comes back, by a click on the icon, through its menu, or by starting the program
 import os
 import shutil
 import tempfile
-import unittest
 
 import kemintarig as rig
 import panels
@@ -196,4 +195,4 @@ class WithoutTrayTest(TrayTestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    rig.main()

@@ -4,7 +4,6 @@ every desktop, through a window manager that starts after the program, is replac
 desktop."""
 
 import os
-import unittest
 
 import kemintarig as rig
 import screenrig
@@ -73,6 +72,7 @@ class LateWindowManagerTest(CardChecks, rig.DesktopTestCase):
 
 @rig.need_rig
 class ReplacedWindowManagerTest(CardChecks, rig.DesktopTestCase):
+    accessible = True
 
     def test_card_stays_on_top_through_replaced_and_crashed_window_managers(self):
         app = self.launch()
@@ -113,9 +113,9 @@ class ReplacedWindowManagerTest(CardChecks, rig.DesktopTestCase):
                 self.assertTrue(self.desktop.viewable(settings.id))
                 self.assertTrue(self.desktop.viewable(card.id))
                 screenrig.keep_screenshot(self.desktop, "settings-restored-on-desktop-%d" % number)
-                app.click_on_page(272 + 30, 262 + 12)   # Hide on the info page
+                app.click_control("Скрыть", "push button")   # Hide, on the info page
                 self.assertTrue(rig.wait_for(lambda: not app.settings_visible(), 5))
 
 
 if __name__ == "__main__":
-    unittest.main()
+    rig.main()

@@ -218,10 +218,11 @@ TEST(ErrorBoxWindow, FailuresWhileABoxIsOpenFollowOneAtATime)
     QTimer::singleShot(60, qApp, [] { throw AppError(QStringLiteral("Third failure.")); });
 
     ASSERT_TRUE(ProcessUntil([&] { return seen.size() == 3; }, 10000)) << seen.join(QLatin1Char('\n')).toStdString();
+    // Titled as the tray names the program, whatever its file is called.
     const QStringList expected = {
-        QStringLiteral("shell_tests|First failure.|critical|app-modal"),
-        QStringLiteral("shell_tests|Second failure.|critical|app-modal"),
-        QStringLiteral("shell_tests|Third failure.|critical|app-modal"),
+        QStringLiteral("Keminta|First failure.|critical|app-modal"),
+        QStringLiteral("Keminta|Second failure.|critical|app-modal"),
+        QStringLiteral("Keminta|Third failure.|critical|app-modal"),
     };
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(mostOpen, 1);

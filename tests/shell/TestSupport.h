@@ -42,3 +42,5 @@ private:
 
 // The helper mode of this binary: holds the lock named in argv until killed.
 int RunLockHolder(int argc, char **argv);
+// Helper modes "--squat" and "--send": a peer of another user on the lock's name.
+int RunForeignPeer(int argc, char **argv);

@@ -2,8 +2,9 @@
 
 // A small tmpfs that a test can fill up: a real file system that runs out of space,
 // mounted in a private mount namespace so that no other process sees it and nothing
-// outlives the test process. Needs root (as tests and CI run); without the rights the
-// test cannot run (MustRun.h).
+// outlives the test process. Root makes the namespace directly; anyone else in a user
+// namespace of their own (as `unshare -rm` does), where the system allows those; without
+// either the test cannot run (MustRun.h).
 
 #include "MustRun.h"
 
@@ -128,14 +129,44 @@ private:
     // than one thread cannot leave its namespace, so this is best done early.
     static std::string EnterPrivateMountNamespace()
     {
-        static const std::string why = [] {
-            if (unshare(CLONE_NEWNS) != 0)
+        static const std::string why = []() -> std::string {
+            if (geteuid() != 0) {
+                const std::string user = EnterOwnUserNamespace();
+                if (!user.empty())
+                    return user;
+            } else if (unshare(CLONE_NEWNS) != 0) {
                 return std::string("unshare(CLONE_NEWNS): ") + std::strerror(errno);
+            }
             if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
                 return std::string("mount --make-rprivate /: ") + std::strerror(errno);
             return std::string();
         }();
         return why;
+    }
+
+    // The user's own uid and gid become root in a new user namespace that owns a new
+    // mount namespace: enough to mount a tmpfs, nothing outside.
+    static std::string EnterOwnUserNamespace()
+    {
+        const std::string uid = std::to_string(geteuid());
+        const std::string gid = std::to_string(getegid());
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return std::string("unshare(CLONE_NEWUSER | CLONE_NEWNS): ") + std::strerror(errno);
+        const auto put = [](const char *path, const std::string &text) -> std::string {
+            const int fd = open(path, O_WRONLY | O_CLOEXEC);
+            const bool written = fd >= 0 && write(fd, text.data(), text.size()) == ssize_t(text.size());
+            const std::string why = written ? std::string() : std::string(path) + ": " + std::strerror(errno);
+            if (fd >= 0)
+                close(fd);
+            return why;
+        };
+        for (const std::string &why : { put("/proc/self/setgroups", "deny"),
+                                        put("/proc/self/uid_map", "0 " + uid + " 1"),
+                                        put("/proc/self/gid_map", "0 " + gid + " 1") }) {
+            if (!why.empty())
+                return why;
+        }
+        return std::string();
     }
 
     QTemporaryDir m_base;

@@ -10,6 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
+
+// Lets GoogleTest show QString values readably in failure messages.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << QString(text).replace(QLatin1Char('\n'), QLatin1String("\\n")).toStdString() << '"';
+}
 
 // A fresh temporary folder per test, with plain byte helpers that bypass the code
 // under test.

@@ -69,6 +69,7 @@ struct UnreadableCase
     // Puts something unreadable at the path; false when the system cannot.
     std::function<bool(const QString &dir, const QString &path)> make;
     bool setAside; // Save renames it to "kmnt.ini.bak" and writes a new file
+    QStringList olderBackups = {};   // where an older "kmnt.ini.bak" went
 };
 
 class UnreadableSettingsTest : public testing::TestWithParam<UnreadableCase>
@@ -98,7 +99,9 @@ TEST_P(UnreadableSettingsTest, IsSetAsideBeforeTheFirstSaveOrNothingIsWritten)
             ini.Save();
             FAIL() << "no error";
         } catch (const AppError &error) {
-            EXPECT_EQ(error.Message(), "Unable to write to " + QDir::toNativeSeparators(path));
+            EXPECT_EQ(error.Message(), "Unable to write to " + QDir::toNativeSeparators(path)
+                                           + ".\nCannot create file \"" + QDir::toNativeSeparators(backup)
+                                           + "\". Is a directory");
         }
         // The unreadable file is where it was, untouched.
         EXPECT_TRUE(QFileInfo(path).isSymLink());
@@ -124,7 +127,7 @@ TEST_P(UnreadableSettingsTest, IsSetAsideBeforeTheFirstSaveOrNothingIsWritten)
     EXPECT_FALSE(reread.ReadFailed());
     EXPECT_EQ(reread.ReadInteger("TrBars", "TrBars1", 5), 4);
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
-              QStringList({"kmnt.ini", "kmnt.ini.bak"}));
+              QStringList({"kmnt.ini", "kmnt.ini.bak"}) + c.olderBackups);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, UnreadableSettingsTest, testing::Values(
@@ -132,12 +135,13 @@ INSTANTIATE_TEST_SUITE_P(Files, UnreadableSettingsTest, testing::Values(
         [](const QString &, const QString &path) { return QFile::link(kUnreadable, path); }, true},
     UnreadableCase{"CannotBeOpened",
         [](const QString &, const QString &path) { return MakeSocketFile(path); }, true},
-    UnreadableCase{"OlderBackupIsReplaced",
+    // Backups rotate: none replaces another.
+    UnreadableCase{"OlderBackupMovesOn",
         [](const QString &, const QString &path) {
             QFile old(path + ".bak");
             return old.open(QIODevice::WriteOnly) && old.write("older") == 5
                 && QFile::link(kUnreadable, path);
-        }, true},
+        }, true, {"kmnt.ini.bak.1"}},
     UnreadableCase{"BackupCannotBeMadeSoNothingIsWritten",
         [](const QString &dir, const QString &path) {
             // A folder with content cannot be replaced by a rename.
@@ -156,7 +160,8 @@ TEST(UnreadableSettings, FileThatCannotBeMovedIsNeverWrittenOver)
         ini.Save();
         FAIL() << "no error";
     } catch (const AppError &error) {
-        EXPECT_EQ(error.Message(), QString("Unable to write to ") + kUnreadable);
+        EXPECT_TRUE(error.Message().startsWith(QString("Unable to write to ") + kUnreadable + ".\n"))
+            << error.Message().toStdString();
     }
 }
 

@@ -65,7 +65,8 @@ Save SettingsSave(const QString &path)
     ini->WriteInteger("Combos", "Comb1", 1);
     ini->WriteInteger("Fon", "FonCol", 12639424);
     ini->WriteInteger("var", "TekStr", 77);
-    return {ini->ToBytes(), [ini] { ini->Save(); }, "Unable to write to " + Native(path)};
+    return {ini->ToBytes(), [ini] { ini->Save(); },
+            "Unable to write to " + Native(path) + ".\nNo space left on device"};
 }
 
 Save WordListSave(const QString &path, int entries)

@@ -63,9 +63,9 @@ TEST_F(IniFileTest, LookupIgnoresCaseAndTakesTheFirstMatch)
     EXPECT_EQ(ini.ReadString("Forma", "Lng"), QByteArray("2"));
 }
 
-QByteArray Utf16(const char16_t *text, bool bigEndian)
+QByteArray Utf16(const char16_t *text, bool bigEndian, bool marked = true)
 {
-    QByteArray bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    QByteArray bytes = !marked ? "" : bigEndian ? "\xFE\xFF" : "\xFF\xFE";
     for (const char16_t *p = text; *p; ++p) {
         const char high = char(*p >> 8);
         const char low = char(*p & 0xFF);
@@ -111,6 +111,14 @@ TEST_F(IniFileTest, HandEditedFilesReadAndSaveInTheirOwnForm)
          Utf16(u"[TrBars]\nTrBars1=1\nnote=\U0001F600\xD800x\n", false) + 'Z',
          {{"TrBars", "note", "\xF0\x9F\x98\x80\xED\xA0\x80x"}},
          Utf16(u"[TrBars]\nTrBars1=3\nnote=\U0001F600\xD800x\n[Forma]\nLng=2\n", false) + 'Z'},
+        // Without a mark, as some editors save "Unicode": known by its zero bytes, saved
+        // back the same way (never with 8-bit text appended).
+        {"UTF-16 LE without a mark",
+         Utf16(u"[TrBars]\r\nTrBars1=7\r\n[Забытое]\r\nключ=значение\r\n", false, false),
+         {{"TrBars", "TrBars1", "7"}, {"Забытое", "ключ", "значение"}},
+         Utf16(u"[TrBars]\r\nTrBars1=3\r\n[Забытое]\r\nключ=значение\r\n[Forma]\r\nLng=2\r\n", false, false)},
+        {"UTF-16 BE without a mark", Utf16(u"[Forma]\nLng=1\n", true, false), {{"Forma", "Lng", "1"}},
+         Utf16(u"[Forma]\nLng=2\n[TrBars]\nTrBars1=3\n", true, false)},
         {"UTF-16 byte-order mark alone", Utf16(u"", true), {},
          Utf16(u"[TrBars]\nTrBars1=3\n[Forma]\nLng=2\n", true)},
         {"comments after section names, kept as they are",
@@ -241,14 +249,17 @@ TEST_F(IniFileTest, SaveFailureNamesTheFullPath)
     ASSERT_TRUE(QDir(m_dir.path()).mkdir("folder"));
     const QString onDirectory = PathOf("folder");
     const QString inMissingFolder = PathOf("missing/kmnt.ini");
-    for (const QString &path : {onDirectory, inMissingFolder}) {
+    // The reason follows on a line of its own.
+    const std::pair<QString, QString> cases[] = {{onDirectory, "Is a directory"},
+                                                 {inMissingFolder, "No such file or directory"}};
+    for (const auto &[path, reason] : cases) {
         IniFile ini(path);
         ini.WriteInteger("TrBars", "TrBars1", 1);
         try {
             ini.Save();
             ADD_FAILURE() << "no error for " << path.toStdString();
         } catch (const AppError &error) {
-            EXPECT_EQ(error.Message(), "Unable to write to " + QDir::toNativeSeparators(path));
+            EXPECT_EQ(error.Message(), "Unable to write to " + QDir::toNativeSeparators(path) + ".\n" + reason);
         }
     }
 }
@@ -263,7 +274,8 @@ TEST_F(IniFileTest, RelativePathIsReportedInFull)
         ini.Save();
         ADD_FAILURE() << "no error";
     } catch (const AppError &error) {
-        EXPECT_EQ(error.Message(), "Unable to write to " + QDir::toNativeSeparators(PathOf("missing/kmnt.ini")));
+        EXPECT_EQ(error.Message(), "Unable to write to " + QDir::toNativeSeparators(PathOf("missing/kmnt.ini"))
+                                       + ".\nNo such file or directory");
     }
     QDir::setCurrent(previous);
 }

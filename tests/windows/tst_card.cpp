@@ -183,7 +183,9 @@ void CardWindowTest::windowSetup()
     TForm2 &card = *windows.card;
 
     const Qt::WindowFlags flags = card.windowFlags();
-    QCOMPARE(card.windowType(), Qt::Tool);
+    // Not transient for the program (a tool window would be): see the KWin e2e test.
+    QCOMPARE(card.windowType(), Qt::Window);
+    QCOMPARE(card.minimumSize(), card.maximumSize());
     QVERIFY(flags.testFlag(Qt::FramelessWindowHint));
     QVERIFY(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
     QVERIFY(!flags.testFlag(Qt::WindowStaysOnTopHint));
@@ -513,6 +515,10 @@ void CardWindowTest::loadSettings_data()
                "[Font1]\nFontCol=255\nsize=20\nCharSet=460\nStyle=271\n[Font2]\nFontCol=-16777201\nStyle=2\n")
         << QStringLiteral("TermColor=255 TermSize=20 TermCharSet=204 TermStyle=15 TranslColor=0xFF00000F "
                           "TranslSize=12 TranslCharSet=1 TranslStyle=2");
+    // Sizes beyond what a card can draw come down to the largest that it can.
+    QTest::newRow("font sizes beyond drawing")
+        << std::optional<QByteArray>("[Font1]\nsize=100000\n[Font2]\nsize=-100000\n")
+        << QStringLiteral("TermSize=400 TranslSize=-533");
     QTest::newRow("place and grab point")
         << std::optional<QByteArray>("[Forma]\nleft=300\ntop=400\nX=7\nY=9\n")
         << QStringLiteral("left=300 top=400 DragX=7 DragY=9");

@@ -1,6 +1,7 @@
 // How the settings window keeps the user's files through the ways a run goes wrong or
 // ends: a failed Open, a read-only program folder, the window manager's close and
-// maximise buttons, an Exit whose save fails.
+// maximise buttons, an Exit whose save fails, a settings file that cannot be written at
+// the first tick, a list another program replaces.
 #include "AppError.h"
 #include "Dialogs.h"
 #include "ErrorBox.h"
@@ -32,8 +33,8 @@ private slots:
     void init();
     void cleanup();
 
-    void failedOpenKeepsStoredListAside_data();
-    void failedOpenKeepsStoredListAside();
+    void failedOpenLeavesEditorAndList_data();
+    void failedOpenLeavesEditorAndList();
     void clearedListSavesWithoutCopy();
     void readOnlyCopyStartsFromFilesBesideIt();
     void ownFilesWinOverThoseBesideTheProgram();
@@ -42,6 +43,8 @@ private slots:
     void applicationQuitCloses();
     void maximiseDoesNothing();
     void failedExitStaysReachableAndSecondExitEnds();
+    void firstTickWithUnwritableSettingsStopsNothingElse();
+    void listReplacedElsewhereIsReadAndTheCardKeepsItsEntry();
 
 private:
     void Create();
@@ -131,7 +134,7 @@ namespace {
 const QByteArray StoredList = "{\\rtf1 cat#\\u1082?\\u1086?\\u1096?\\u1082?\\u1072?\\par dog#dog\\par}";
 } // namespace
 
-void TestLifecycle::failedOpenKeepsStoredListAside_data()
+void TestLifecycle::failedOpenLeavesEditorAndList_data()
 {
     QTest::addColumn<int>("saveBy");
     QTest::newRow("save button") << int(SaveBy::Button);
@@ -139,7 +142,7 @@ void TestLifecycle::failedOpenKeepsStoredListAside_data()
     QTest::newRow("exit") << int(SaveBy::Exit);
 }
 
-void TestLifecycle::failedOpenKeepsStoredListAside()
+void TestLifecycle::failedOpenLeavesEditorAndList()
 {
     QFETCH(int, saveBy);
     Write(FilePath(QStringLiteral("kwords.rtf")), StoredList);
@@ -148,30 +151,27 @@ void TestLifecycle::failedOpenKeepsStoredListAside()
     m_form->FirstLoad();
     QCOMPARE(m_form->Words().Count(), 2);
 
-    // A file that cannot be read (a folder in its place): the editor is left empty.
+    // A file that cannot be read (a folder in its place): the editor keeps the list.
     QString message;
     OpenUnreadable(message);
     if (QTest::currentTestFailed())
         return;
     const QString other = QDir::toNativeSeparators(FilePath(QStringLiteral("other.rtf")));
     QVERIFY2(message.startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(other)), qPrintable(message));
-    // Told once, here.
-    QVERIFY2(message.endsWith(QStringLiteral(
-                 ". The word list kwords.rtf will be kept as kwords.rtf.bak before the next save.")),
-             qPrintable(message));
-    QVERIFY(m_form->Words().Empty());
+    QVERIFY2(message.endsWith(QStringLiteral(". The word list in the editor was not changed.")), qPrintable(message));
+    QCOMPARE(m_form->Words().Count(), 2);
 
+    // Nothing changed, so nothing is written and nothing is kept aside.
     SaveWordsBy(*m_form, SaveBy(saveBy));
     if (QTest::currentTestFailed())
         return;
     QVERIFY(m_errors.isEmpty());
-    QCOMPARE(Read(FilePath(QStringLiteral("kwords.rtf.bak"))), StoredList);
-    QVERIFY(ReadWordFile(FilePath(QStringLiteral("kwords.rtf"))).join(QString()).isEmpty());
+    QCOMPARE(Read(FilePath(QStringLiteral("kwords.rtf"))), StoredList);
+    QVERIFY(!QFile::exists(FilePath(QStringLiteral("kwords.rtf.bak"))));
 
-    // The next save finds the file as this program left it: the copy stays as it is.
     m_form->Words().SetLines({QStringLiteral("typed#later")});
     m_form->Button1Click();
-    QCOMPARE(Read(FilePath(QStringLiteral("kwords.rtf.bak"))), StoredList);
+    QVERIFY(!QFile::exists(FilePath(QStringLiteral("kwords.rtf.bak"))));
     QCOMPARE(ReadWordFile(FilePath(QStringLiteral("kwords.rtf"))), QStringList{QStringLiteral("typed#later")});
 }
 
@@ -270,7 +270,8 @@ void TestLifecycle::windowManagerCloseWithFailingSaveStays()
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("kmnt.ini")));
     QVERIFY(!m_form->close());
     QVERIFY(m_form->isVisible());
-    QCOMPARE(m_errors, QStringList{QStringLiteral("Unable to write to ") + m_form->IniFilePath() + '.'});
+    QCOMPARE(m_errors, QStringList{QStringLiteral("Unable to write to ") + m_form->IniFilePath()
+                                   + QString::fromUtf8(".\nЭто каталог.")});
 }
 
 void TestLifecycle::applicationQuitCloses()
@@ -303,7 +304,8 @@ void TestLifecycle::failedExitStaysReachableAndSecondExitEnds()
     QVERIFY(!m_form->isVisible());
     QVERIFY(QFile::remove(FilePath(QStringLiteral("kmnt.ini"))));
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("kmnt.ini")));
-    const QString error = QStringLiteral("Unable to write to ") + m_form->IniFilePath() + '.';
+    const QString error =
+        QStringLiteral("Unable to write to ") + m_form->IniFilePath() + QString::fromUtf8(".\nЭто каталог.");
 
     Ui(*m_form).N1()->trigger();
     QCOMPARE(m_errors, QStringList{error});
@@ -318,6 +320,72 @@ void TestLifecycle::failedExitStaysReachableAndSecondExitEnds()
     QCOMPARE(m_errors, (QStringList{error, error, error}));
     QVERIFY(!m_form->isVisible());
     QVERIFY(!Ui(*m_form).TrayIcon()->isVisible());
+}
+
+void TestLifecycle::firstTickWithUnwritableSettingsStopsNothingElse()
+{
+    Write(FilePath(QStringLiteral("kwords.rtf")), StoredList);
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("kmnt.ini")));
+    Create();
+    m_form->show();
+
+    m_card->Engine().CardTick();   // the first tick: Hide, then the list
+    QCOMPARE(m_errors.size(), 1);
+    QVERIFY2(m_errors[0].startsWith(QStringLiteral("Unable to write to ") + m_form->IniFilePath() + ".\n"),
+             qPrintable(m_errors[0]));
+    QVERIFY(!m_form->isVisible());
+    QCOMPARE(m_form->Words().Count(), 2);
+    QCOMPARE(m_card->Label1->text().toLower(), QStringLiteral("cat"));
+    QVERIFY(m_card->Timer1->isActive());
+
+    // The card goes on; the error is not shown again.
+    for (const char *caption : {"cat\nкошка", "dog", "dog\ndog"}) {
+        m_card->Engine().CardTick();
+        QCOMPARE(m_card->Label1->text().toLower(), QString::fromUtf8(caption));
+    }
+    QCOMPARE(m_errors.size(), 1);
+
+    // Save works on the list that was loaded.
+    m_form->Words().SetLines({QStringLiteral("typed#1")});
+    m_form->Button1Click();
+    QCOMPARE(ReadWordFile(FilePath(QStringLiteral("kwords.rtf"))), QStringList{QStringLiteral("typed#1")});
+}
+
+void TestLifecycle::listReplacedElsewhereIsReadAndTheCardKeepsItsEntry()
+{
+    const auto rtf = [](const QStringList &lines) {
+        QByteArray bytes = "{\\rtf1 ";
+        for (const QString &line : lines)
+            bytes += line.toLatin1() + "\\par ";
+        return bytes + "}";
+    };
+    const auto replace = [&](const QStringList &lines) {
+        const QString temporary = FilePath(QStringLiteral("kwords.rtf.sync"));
+        Write(temporary, rtf(lines));
+        QVERIFY(QFile::remove(FilePath(QStringLiteral("kwords.rtf"))));
+        QVERIFY(QFile::rename(temporary, FilePath(QStringLiteral("kwords.rtf"))));
+    };
+    Write(FilePath(QStringLiteral("kwords.rtf")), rtf({"a#1", "b#2", "c#3"}));
+    Create();
+    m_form->FirstLoad();
+    m_card->Engine().SetCurrentIndex(1);   // on "b"
+
+    // Lines added before it: the card follows its entry.
+    replace({"new#0", "a#1", "b#2", "c#3"});
+    QTRY_COMPARE(m_form->Words().Line(0), QStringLiteral("new#0"));
+    QCOMPARE(m_card->Engine().CurrentIndex(), 2);
+
+    // Its entry gone: the card stays where it was.
+    replace({"x#1", "y#2", "z#3"});
+    QTRY_COMPARE(m_form->Words().Line(0), QStringLiteral("x#1"));
+    QCOMPARE(m_card->Engine().CurrentIndex(), 2);
+
+    // With the user's changes in the editor nothing is read.
+    m_form->Words().SetLines({QStringLiteral("mine#1")});
+    replace({"other#1"});
+    QTest::qWait(600);
+    QCOMPARE(m_form->Words().Lines(), QStringList{QStringLiteral("mine#1")});
+    QVERIFY(m_errors.isEmpty());
 }
 
 QTEST_MAIN(TestLifecycle)

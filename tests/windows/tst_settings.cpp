@@ -5,7 +5,6 @@
 #include "Dialogs.h"
 #include "ErrorBox.h"
 #include "FontSpec.h"
-#include "HiddenWindowMemory.h"
 #include "PDJButton.h"
 #include "SettingsControls.h"
 #include "SettingsFixture.h"
@@ -25,7 +24,6 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -46,8 +44,6 @@ class TestSettingsWindow : public SettingsWindowFixture
 
 private slots:
     void windowFrame();
-    void hiddenWindowLendsItsFontsOut_data();
-    void hiddenWindowLendsItsFontsOut();
     void controls_data();
     void controls();
     void editorAnchoredToPage();
@@ -84,8 +80,10 @@ void TestSettingsWindow::windowFrame()
     const Qt::WindowFlags flags = form.windowFlags();
     QVERIFY(flags & Qt::CustomizeWindowHint);
     QVERIFY(flags & Qt::WindowTitleHint);
-    QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
-                       | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint)));
+    // Minimising is Hide; window managers that honour the Motif hints refuse it otherwise.
+    // (Qt adds the system menu hint to any button hint.)
+    QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+    QVERIFY(!(flags & (Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)));
     QCOMPARE(form.font().pixelSize(), 11);
     QCOMPARE(Ui(form).PageControl1()->currentWidget(), Ui(form).TabSheet3());   // the info page
     QCOMPARE(form.ClearPrompt(), QStringLiteral("Очистить список слов?"));
@@ -428,11 +426,12 @@ void TestSettingsWindow::openRemembersLastFile()
     m_form->Button2Click();
     QCOMPARE(Dialogs::LastOpenStart(), FilePath(QStringLiteral("a.txt")));
 
-    // A file that cannot be read leaves the editor empty, as it was emptied first.
+    // A file that cannot be read leaves the editor as it was.
     QDir(m_dir->path()).mkdir(QStringLiteral("b.txt"));
     Dialogs::SetNextOpenFile(FilePath(QStringLiteral("b.txt")));
     QVERIFY_THROWS_EXCEPTION(AppError, m_form->Button2Click());
-    QVERIFY(m_form->Words().Empty());
+    QCOMPARE(m_form->Words().Count(), 1);
+    QCOMPARE(m_form->Words().Line(0), QStringLiteral("a#b"));
 }
 
 void TestSettingsWindow::minimiseHides()
@@ -584,41 +583,4 @@ void TestSettingsWindow::orderResetOnlyByUser()
 }
 
 QTEST_MAIN(TestSettingsWindow)
-// Off screen, the window's line edits hold the application's font so that its own faces
-// can go; back on screen, each has its own font again, inherited as before.
-void TestSettingsWindow::hiddenWindowLendsItsFontsOut_data()
-{
-    QTest::addColumn<bool>("minimised");
-    QTest::newRow("into the tray") << false;
-    QTest::newRow("minimised") << true;
-}
-
-void TestSettingsWindow::hiddenWindowLendsItsFontsOut()
-{
-    QFETCH(bool, minimised);
-    m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form));
-    QLineEdit *edit = Ui(*m_form).SpinEdit1()->findChild<QLineEdit *>();
-    QVERIFY(edit);
-    const QFont own = edit->font();
-    QVERIFY(own.family() != QApplication::font().family());   // else a lent font could not be told apart
-    QVERIFY(!edit->testAttribute(Qt::WA_SetFont));
-
-    for (int round = 0; round < 2; ++round) {
-        if (minimised) {
-            m_form->showMinimized();
-            ReleaseHiddenWindowMemory(m_form);
-        } else {
-            m_form->HideItemClick();
-        }
-        QTRY_COMPARE(edit->font().family(), QApplication::font().family());
-        if (minimised)
-            m_form->showNormal();
-        else
-            m_form->RestoreItemClick();
-        QCOMPARE(edit->font(), own);
-        QVERIFY(!edit->testAttribute(Qt::WA_SetFont));
-    }
-}
-
 #include "tst_settings.moc"

@@ -83,7 +83,9 @@ void TestSettingsFile::saveIniFailureNamesTheFile()
         m_form->saveIni();
         QFAIL("no error");
     } catch (const AppError &error) {
-        QCOMPARE(error.Message(), QStringLiteral("Unable to write to ") + m_form->IniFilePath());
+        // The reason on a line of its own, in the interface language (Russian at first).
+        QCOMPARE(error.Message(), QStringLiteral("Unable to write to ") + m_form->IniFilePath()
+                                      + QString::fromUtf8(".\nЭто каталог"));
     }
 }
 
@@ -129,9 +131,8 @@ void TestSettingsFile::failedFirstLoadKeepsStoredWordsAside()
         const QString path = QDir::toNativeSeparators(FilePath(QStringLiteral("kwords.rtf")));
         QVERIFY2(error.Message().startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(path)),
                  qPrintable(error.Message()));
-        QVERIFY2(error.Message().endsWith(
-                     QStringLiteral(". The file will be kept as kwords.rtf.bak before the next save.")),
-                 qPrintable(error.Message()));
+        // A folder is never kept as a backup: no promise of one.
+        QVERIFY2(!error.Message().contains(QStringLiteral("kwords.rtf.bak")), qPrintable(error.Message()));
     }
     QVERIFY(!m_form->WordsPending());
     QVERIFY(!m_form->WordsLoadedOk());
@@ -160,6 +161,7 @@ void TestSettingsFile::backupThatCannotBeMadeStopsTheSave()
     WriteBytes(QStringLiteral("kwords.rtf"), "{\\rtf1 stored\\par}");
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("kwords.rtf.bak")));
 
+    m_form->Words().SetLines({QStringLiteral("typed#1")});
     QVERIFY_THROWS_EXCEPTION(AppError, m_form->Button1Click());
     QCOMPARE(ReadBytes(QStringLiteral("kwords.rtf")), QByteArray("{\\rtf1 stored\\par}"));
 }
@@ -289,7 +291,8 @@ void TestSettingsFile::outsideChangeNotOverwrittenWithoutItsCopy()
             save();
             QFAIL("no error");
         } catch (const AppError &error) {
-            QCOMPARE(error.Message(), QStringLiteral("Cannot create file \"%1\". Is a directory").arg(backup));
+            QCOMPARE(error.Message(), QStringLiteral("Cannot create file \"%1\". ").arg(backup)
+                                          + QString::fromUtf8("Это каталог"));
         }
         QCOMPARE(ReadBytes(QStringLiteral("kwords.rtf")), outside);
         QCOMPARE(Dialogs::TakeInformed(), QStringList());
@@ -349,7 +352,8 @@ void TestSettingsFile::closeWithUnwritableSettingsKeepsRunning()
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("kmnt.ini")));
     QVERIFY(!m_form->close());
     QVERIFY(m_form->isVisible());
-    QCOMPARE(m_errors, QStringList{QStringLiteral("Unable to write to ") + m_form->IniFilePath() + '.'});
+    QCOMPARE(m_errors, QStringList{QStringLiteral("Unable to write to ") + m_form->IniFilePath()
+                                   + QString::fromUtf8(".\nЭто каталог.")});
 }
 
 QTEST_MAIN(TestSettingsFile)

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,6 +36,12 @@ private slots:
 private:
     void Create();
     bool Minimised() const { return m_form->windowState() & Qt::WindowMinimized; }
+    // The settings window's own Exit, there while no tray offers the menu's.
+    bool ExitButtonShown() const
+    {
+        const auto *button = m_form->findChild<QPushButton *>(QStringLiteral("ExitButton"));
+        return button && !button->isHidden();
+    }
 
     QTemporaryDir m_config;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -85,6 +92,7 @@ void TestTray::withoutTrayHideMinimisesUntilAHostComes()
 {
     Create();
     QVERIFY(!Ui(*m_form).TrayIcon());   // not made: Qt would settle its protocol without a host
+    QVERIFY(ExitButtonShown());
     m_form->HideItemClick();
     QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("kmnt.ini"))));
     QVERIFY(m_form->isVisible());
@@ -104,6 +112,7 @@ void TestTray::withoutTrayHideMinimisesUntilAHostComes()
     QCOMPARE(m_host->IconProtocol(), TrayHost::Protocol::XEmbed);
     QVERIFY(!m_form->isVisible());   // into the tray
     QVERIFY(!Minimised());
+    QVERIFY(!ExitButtonShown());
 
     emit Ui(*m_form).TrayIcon()->activated(QSystemTrayIcon::Trigger);
     QVERIFY(m_form->isVisible());
@@ -115,12 +124,14 @@ void TestTray::trayThatGoesGivesTheWindowBack()
     m_host->SetState(TrayHostState{true, true, false});
     Create();
     QVERIFY(Ui(*m_form).TrayIcon());
+    QVERIFY(!ExitButtonShown());
     m_form->HideItemClick();
     QVERIFY(!m_form->isVisible());
 
     m_host->SetState(TrayHostState{true, false, false});   // the panel ended, its watcher stays
     QVERIFY(m_form->isVisible());
     QVERIFY(Minimised());
+    QVERIFY(ExitButtonShown());
 
     m_host->SetState(TrayHostState{true, true, false});
     QVERIFY(!m_form->isVisible());
