@@ -6,6 +6,7 @@
 #include "Unit1.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QThread>
 #include <QTextDocument>
 
@@ -27,6 +28,11 @@ using ReadResult = SpacedReviews::ReadResult;
 ReadResult ReadMemories(const QString &path, qint64 now)
 {
     ReadResult result;
+    // No log yet, the usual case: not even an open, whose error text would be asked of
+    // the interface's translator from this thread while the window thread may be
+    // switching the language (the translator's lock then deadlocks).
+    if (!QFileInfo::exists(path))
+        return result;
     try {
         const ReviewLogContent log = ReadReviewLog(path);
         // A calendar and a model of the thread's own: the states do not depend on the
