@@ -207,6 +207,7 @@ private:
     QDoubleSpinBox *SpinEdit3 = nullptr; // desired retention
     QWidget *TabSheet5 = nullptr;        // progress, built when first shown
     ProgressView *m_progressView = nullptr;
+    QWidget *m_exitRoom = nullptr;       // keeps the tabs clear of ExitButton while it shows
     QMenu *PopupMenu1 = nullptr;
     QAction *RestoreItem = nullptr;
     QAction *SnoozeItem15 = nullptr;
@@ -233,6 +234,7 @@ private:
     void BuildProgressPage();
     void ShowProgressPage();
     void SetSpacedTexts(bool russian);
+    void KeepRoomForExit();
     void BuildInfoPage();
     void BuildMenusAndTray();
     bool OpenWordFile(const QString &path);

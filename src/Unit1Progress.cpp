@@ -3,9 +3,12 @@
 #include "Unit1.h"
 #include "Unit1Progress.h"
 
+#include "PDJButton.h"
 #include "SpacedOrder.h"
 
+#include <QCoreApplication>
 #include <QDoubleSpinBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
@@ -265,8 +268,62 @@ void TForm1::RefreshProgress()
         ShowProgressPage();
 }
 
+namespace {
+
+// An empty corner of the tab row as wide as `button` while it shows, else none: the tab
+// widget lays its corner out by the size hint, shown or not.
+class Room : public QWidget
+{
+public:
+    explicit Room(QWidget *button) : m_button(button)
+    {
+        button->installEventFilter(this);
+        Follow();
+    }
+    QSize sizeHint() const override { return m_size; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)
+            Follow();
+        return false;
+    }
+
+private:
+    void Follow()
+    {
+        const bool shown = m_button->isVisibleTo(m_button->window());
+        m_size = QSize(shown ? m_button->width() + 2 : 0, m_button->height());
+        setFixedSize(m_size);
+        updateGeometry();
+        if (parentWidget())
+            QCoreApplication::postEvent(parentWidget(), new QEvent(QEvent::LayoutRequest));
+    }
+
+    QWidget *m_button;
+    QSize m_size;
+};
+
+} // namespace
+
+void TForm1::KeepRoomForExit()
+{
+    // Five tabs fill the tab row: without a tray, where ExitButton lies over its end, an
+    // empty corner as wide as the button keeps the last tab from under it, and the tabs
+    // shorten their texts where they must rather than scroll out of sight.
+    if (m_exitRoom || !ExitButton)
+        return;
+    PageControl1->setElideMode(Qt::ElideRight);
+    PageControl1->setUsesScrollButtons(false);
+    // Unnamed, as spacers are: nothing to say to a screen reader.
+    m_exitRoom = new Room(ExitButton);
+    PageControl1->setCornerWidget(m_exitRoom, Qt::TopRightCorner);
+}
+
 void TForm1::SetSpacedTexts(bool russian)
 {
+    KeepRoomForExit();
     const QString progress = russian ? QStringLiteral("Прогресс") : QStringLiteral("Progress");
     PageControl1->setTabText(PageControl1->indexOf(TabSheet5), progress);
     TabSheet5->setAccessibleName(progress);
