@@ -4,6 +4,8 @@
 
 #include <QtGlobal>
 
+class SpacedOrder;
+
 enum class CardColorRole { Background, Border, Caption };
 
 // What the settings window asks of the card and the engine; the owner of the windows
@@ -32,4 +34,7 @@ public:
     // now. Test says the entry on the card with them.
     virtual void SpeechSettingsChanged() {}
     virtual void TestSpeech() {}
+    // The spaced order's memories and recent reviews, for the progress page; none
+    // where there is no such order.
+    virtual const SpacedOrder *Spaced() const { return nullptr; }
 };

@@ -3,6 +3,7 @@
 #include "CardEntry.h"
 #include "ErrorBox.h"
 #include "IniFile.h"
+#include "SpacedReviews.h"
 #include "ServiceSpeaker.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -30,6 +31,7 @@ constexpr SettingKey LoadOrder[] = {
     K::CardColor, K::BorderColor,
     K::AutoStart, K::LockScreenSaver,
     K::AwayMinutes, K::PauseLocked, K::PauseFullScreen,
+    K::NewPerDay, K::Retention,
     K::SpeakTerm, K::SpeakTranslation, K::TermVoice, K::TranslationVoice, K::SpeechRate, K::Speak,
 };
 static_assert(std::size(LoadOrder) == SettingKeyCount, "the load applies every key once");
@@ -63,6 +65,11 @@ Trainer::Trainer(std::unique_ptr<PresenceMonitor> monitor, std::unique_ptr<Speak
                          [this](Presence now) { PresenceChanged(now); });
     }
     LoadSettings();
+    m_reviews = std::make_unique<SpacedReviews>(*m_form1);
+    m_engine.SetSpacedOrder(&m_reviews->Order());
+    m_reviews->StartReading();
+    QObject::connect(m_card.get(), &TForm2::Graded, m_card.get(),
+                     [this](int grade) { m_reviews->Grade(m_engine, grade); });
     SpeechSettingsChanged();
     if (m_monitor) {
         // The controls' values also when no settings file set them.
@@ -316,6 +323,7 @@ void Trainer::StartTimer()
 void Trainer::ShowCaption(const QString &text, FontRole role)
 {
     m_card->ShowCaption(text, role == FontRole::Term ? m_form1->TermFont() : m_form1->TranslFont());
+    m_card->ShowGrading(role == FontRole::Transl && Settings().Order == OrderMode::Spaced, m_form1->IsRussian());
 }
 
 void Trainer::ShowPaused(bool paused)
@@ -394,6 +402,12 @@ void Trainer::SetCardHeight(int height)
 void Trainer::ResetPosition()
 {
     m_engine.ResetPosition();
+    m_card->ShowGrading(false, m_form1->IsRussian());
+}
+
+const SpacedOrder *Trainer::Spaced() const
+{
+    return m_reviews ? &m_reviews->Order() : nullptr;
 }
 
 void Trainer::RestartCardTimer()

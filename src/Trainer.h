@@ -9,6 +9,7 @@
 #include <memory>
 
 class IniFile;
+class SpacedReviews;
 class QTimer;
 class TForm1;
 class TForm2;
@@ -36,6 +37,7 @@ public:
     TForm1 &SettingsWindow() { return *m_form1; }
     TForm2 &Card() { return *m_card; }
     CardEngine &Engine() { return m_engine; }
+    SpacedReviews &Reviews() { return *m_reviews; }
     void Show();   // the card, then the settings window
 
     // The card is stopped and hidden: nobody present, or snoozed.
@@ -74,6 +76,7 @@ public:
     void PresenceSettingsChanged() override;
     void SpeechSettingsChanged() override;
     void TestSpeech() override;
+    const SpacedOrder *Spaced() const override;
 
 private:
     // The end of the card's creation: reads the settings file into both windows and
@@ -98,4 +101,5 @@ private:
     std::unique_ptr<CardSpeech> m_speech;   // outlives the windows that call it
     std::unique_ptr<TForm1> m_form1;
     std::unique_ptr<TForm2> m_card;   // goes first: its timer drives the engine
+    std::unique_ptr<SpacedReviews> m_reviews;   // ends before the windows it reads
 };

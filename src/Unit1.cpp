@@ -193,6 +193,7 @@ TForm1::TForm1(CardControl &card, QWidget *parent)
     BuildSettingsPage();
     BuildEditorPage();
     BuildMorePage();
+    BuildProgressPage();
     BuildInfoPage();
     BuildMenusAndTray();
     ApplyDesignTexts();
@@ -462,6 +463,8 @@ std::optional<qint32> TForm1::StoredValue(SettingKey key) const
     case SettingKey::AwayMinutes: return SpinEdit1->value();
     case SettingKey::PauseLocked: return TntCheckBox3->isChecked() ? 1 : 0;
     case SettingKey::PauseFullScreen: return TntCheckBox4->isChecked() ? 1 : 0;
+    case SettingKey::NewPerDay:
+    case SettingKey::Retention: return SpacedValue(key);
     default:
         break;
     }
@@ -502,6 +505,8 @@ bool TForm1::ApplyStoredValue(SettingKey key, qint32 value)
     case SettingKey::AwayMinutes: SpinEdit1->setValue(value); return true;
     // On by default: a stored 0 turns these off, any other value on.
     case SettingKey::PauseLocked: TntCheckBox3->setChecked(value != 0); return true;
+    case SettingKey::NewPerDay:
+    case SettingKey::Retention: ApplySpacedValue(key, value); return true;
     case SettingKey::PauseFullScreen: TntCheckBox4->setChecked(value != 0); return true;
     default:
         break;

@@ -18,6 +18,7 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
 class QMenu;
@@ -29,6 +30,7 @@ class QTabWidget;
 class IniFile;
 class InterfaceTranslator;
 class PDJButton;
+class ProgressView;
 class XPPanel;
 
 // The settings window: every user setting lives in one of its controls; it owns the
@@ -52,6 +54,11 @@ public:
     CycleSettings CycleValues() const;
     // When the card stops by itself, as the "more" page's controls hold it now.
     PresenceOptions PresenceValues() const;
+    // The spaced order's settings on the "more" page.
+    int NewPerDayValue() const;
+    double RetentionValue() const;
+    // The progress page's figures again, when it is the page shown.
+    void RefreshProgress();
     FontSpec TermFont() const { return m_termFont; }
     FontSpec TranslFont() const { return m_translFont; }
     void SetTermFont(const FontSpec &font) { m_termFont = font; }
@@ -207,6 +214,14 @@ private:
     QCheckBox *TntCheckBox3 = nullptr;  // while the screen is locked
     QCheckBox *TntCheckBox4 = nullptr;  // while a window is full screen
     PDJButton *PDJButton11 = nullptr;
+    QGroupBox *GroupBox6 = nullptr;      // the spaced order
+    QLabel *Label10 = nullptr;
+    QSpinBox *SpinEdit2 = nullptr;       // new entries a day
+    QLabel *Label11 = nullptr;
+    QDoubleSpinBox *SpinEdit3 = nullptr; // desired retention
+    QWidget *TabSheet5 = nullptr;        // progress, built when first shown
+    ProgressView *m_progressView = nullptr;
+    QWidget *m_exitRoom = nullptr;       // keeps the tabs clear of ExitButton while it shows
     // The card's speech, on the "more" page.
     QGroupBox *SpeechGroup = nullptr;
     QCheckBox *SpeakBox = nullptr;          // off: no speech service is reached at all
@@ -237,6 +252,13 @@ private:
     void BuildSettingsPage();
     void BuildEditorPage();
     void BuildMorePage();
+    // The spaced order's controls and texts (Unit1More.cpp) and the progress page (Unit1Progress.cpp).
+    std::optional<qint32> SpacedValue(SettingKey key) const;
+    void ApplySpacedValue(SettingKey key, qint32 value);
+    void BuildProgressPage();
+    void ShowProgressPage();
+    void SetSpacedTexts(bool russian);
+    void KeepRoomForExit();
     void BuildSpeechGroup(QWidget *page);
     void SetSpeechTexts(bool russian);
     void SpeechControlsChange();

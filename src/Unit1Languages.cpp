@@ -71,7 +71,7 @@ const LanguageTexts &Russian()
         {QStringLiteral("Строчные"), QStringLiteral("Прописные"), QStringLiteral("Без измен.")},
         {QStringLiteral("Термин / терм. - знач."), QStringLiteral("Термин /  знач."),
          QStringLiteral("Знач. / термин"), QStringLiteral("Знач. / термин - знач.")},
-        {QStringLiteral("По очереди"), QStringLiteral("В разброс"), QStringLiteral("По алгоритму")},
+        {QStringLiteral("По очереди"), QStringLiteral("В разброс"), QStringLiteral("По алгоритму"), QStringLiteral("По памяти")},
         QStringLiteral("Открыть"),
         QStringLiteral("Сохранить"),
         QStringLiteral("Очистить"),
@@ -142,7 +142,7 @@ const LanguageTexts &English()
         {QStringLiteral("Lower-case"), QStringLiteral("Upper-case"), QStringLiteral("Without change")},
         {QStringLiteral("Term / Term - Transl."), QStringLiteral("Term /  Transl."),
          QStringLiteral("Transl. / Term"), QStringLiteral("Transl. / Transl. - Term")},
-        {QStringLiteral("One by one"), QStringLiteral("Random"), QStringLiteral("By algorithm")},
+        {QStringLiteral("One by one"), QStringLiteral("Random"), QStringLiteral("By algorithm"), QStringLiteral("Spaced")},
         QStringLiteral("Open"),
         QStringLiteral("Save"),
         QStringLiteral("Clear"),
@@ -385,6 +385,7 @@ void TForm1::ApplyDesignTexts()
     SetTrayTexts(texts);
     PDJButtonLng->setText(texts.LanguageButton);
     SetAccessibleNames(texts);
+    SetSpacedTexts(true);
     SetSpeechTexts(true);
     m_qtTexts = new InterfaceTranslator(this);
     m_qtTexts->Follow(true);
@@ -401,6 +402,7 @@ void TForm1::ApplyLanguage(bool russian)
     SetSpeechTexts(russian);
     m_qtTexts->Follow(russian);
     m_language = russian ? Language::Russian : Language::English;
+    SetSpacedTexts(russian);
     // A legacy text that does not tell its code page is read in this language's.
     SetTextInterfaceLanguage(russian ? QLocale::Russian : QLocale::English);
     SetReasonLanguage(russian);

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QSpinBox>
@@ -42,6 +43,35 @@ void TForm1::BuildMorePage()
     TntCheckBox4->setObjectName(QStringLiteral("TntCheckBox4"));
     TntCheckBox4->setGeometry(8, 72, 321, 17);
     TntCheckBox4->setChecked(KeyInfo(SettingKey::PauseFullScreen).defaultValue != 0);
+
+    // The spaced order: read at every pick, nothing to tell anyone when they change.
+    GroupBox6 = new QGroupBox(page);
+    GroupBox6->setObjectName(QStringLiteral("GroupBox6"));
+    GroupBox6->setGeometry(0, 109, 337, 46);
+    Label10 = new QLabel(GroupBox6);
+    Label10->setObjectName(QStringLiteral("Label10"));
+    Label10->move(8, 21);
+    SpinEdit2 = new QSpinBox(GroupBox6);
+    SpinEdit2->setObjectName(QStringLiteral("SpinEdit2"));
+    SpinEdit2->setGeometry(100, 17, 56, 21);
+    const SettingKeyInfo &newPerDay = KeyInfo(SettingKey::NewPerDay);
+    SpinEdit2->setRange(newPerDay.minimum, newPerDay.maximum);
+    SpinEdit2->setValue(newPerDay.defaultValue);
+    SpinEdit2->setAlignment(Qt::AlignRight);
+    Label10->setBuddy(SpinEdit2);
+    Label11 = new QLabel(GroupBox6);
+    Label11->setObjectName(QStringLiteral("Label11"));
+    Label11->move(170, 21);
+    SpinEdit3 = new QDoubleSpinBox(GroupBox6);
+    SpinEdit3->setObjectName(QStringLiteral("SpinEdit3"));
+    SpinEdit3->setGeometry(273, 17, 56, 21);
+    const SettingKeyInfo &retention = KeyInfo(SettingKey::Retention);
+    SpinEdit3->setDecimals(2);
+    SpinEdit3->setSingleStep(0.01);
+    SpinEdit3->setRange(retention.minimum / 100.0, retention.maximum / 100.0);
+    SpinEdit3->setValue(retention.defaultValue / 100.0);
+    SpinEdit3->setAlignment(Qt::AlignRight);
+    Label11->setBuddy(SpinEdit3);
 
     BuildSpeechGroup(page);
 
@@ -81,19 +111,19 @@ void TForm1::BuildSpeechGroup(QWidget *page)
 {
     SpeechGroup = new QGroupBox(page);
     SpeechGroup->setObjectName(QStringLiteral("SpeechGroup"));
-    SpeechGroup->setGeometry(0, 110, 337, 140);
+    SpeechGroup->setGeometry(0, 159, 337, 97);
 
     SpeakBox = new QCheckBox(SpeechGroup);
     SpeakBox->setObjectName(QStringLiteral("SpeakBox"));
-    SpeakBox->setGeometry(8, 22, 180, 17);
+    SpeakBox->setGeometry(8, 21, 120, 17);
     SpeakBox->setChecked(KeyInfo(SettingKey::Speak).defaultValue != 0);
 
     SpeechRateLabel = new QLabel(SpeechGroup);
     SpeechRateLabel->setObjectName(QStringLiteral("SpeechRateLabel"));
-    SpeechRateLabel->move(196, 23);
+    SpeechRateLabel->move(132, 21);
     SpeechRateEdit = new QSpinBox(SpeechGroup);
     SpeechRateEdit->setObjectName(QStringLiteral("SpeechRateEdit"));
-    SpeechRateEdit->setGeometry(273, 19, 56, 21);
+    SpeechRateEdit->setGeometry(200, 17, 48, 21);
     const SettingKeyInfo &rate = KeyInfo(SettingKey::SpeechRate);
     SpeechRateEdit->setRange(rate.minimum, rate.maximum);
     SpeechRateEdit->setValue(rate.defaultValue);
@@ -102,23 +132,23 @@ void TForm1::BuildSpeechGroup(QWidget *page)
 
     SpeakTermBox = new QCheckBox(SpeechGroup);
     SpeakTermBox->setObjectName(QStringLiteral("SpeakTermBox"));
-    SpeakTermBox->setGeometry(24, 52, 96, 17);
+    SpeakTermBox->setGeometry(24, 48, 96, 17);
     SpeakTermBox->setChecked(KeyInfo(SettingKey::SpeakTerm).defaultValue != 0);
     TermVoiceList = new QComboBox(SpeechGroup);
     TermVoiceList->setObjectName(QStringLiteral("TermVoiceList"));
-    TermVoiceList->setGeometry(128, 49, 201, 22);
+    TermVoiceList->setGeometry(128, 45, 201, 22);
 
     SpeakTranslationBox = new QCheckBox(SpeechGroup);
     SpeakTranslationBox->setObjectName(QStringLiteral("SpeakTranslationBox"));
-    SpeakTranslationBox->setGeometry(24, 82, 96, 17);
+    SpeakTranslationBox->setGeometry(24, 74, 96, 17);
     SpeakTranslationBox->setChecked(KeyInfo(SettingKey::SpeakTranslation).defaultValue != 0);
     TranslationVoiceList = new QComboBox(SpeechGroup);
     TranslationVoiceList->setObjectName(QStringLiteral("TranslationVoiceList"));
-    TranslationVoiceList->setGeometry(128, 79, 201, 22);
+    TranslationVoiceList->setGeometry(128, 71, 201, 22);
 
     SpeechTestButton = new PDJButton(QString(), SpeechGroup);
     SpeechTestButton->setObjectName(QStringLiteral("SpeechTestButton"));
-    SpeechTestButton->setGeometry(240, 108, 89, 25);
+    SpeechTestButton->setGeometry(256, 16, 73, 23);
 
     FillVoiceList(TermVoiceList, QString());
     FillVoiceList(TranslationVoiceList, QString());
@@ -240,4 +270,30 @@ void TForm1::ApplyStoredText(SettingKey key, const QString &value)
     else if (key == SettingKey::TranslationVoice)
         FillVoiceList(TranslationVoiceList, value);
     SpeechControlsChange();
+}
+
+int TForm1::NewPerDayValue() const
+{
+    return SpinEdit2->value();
+}
+
+double TForm1::RetentionValue() const
+{
+    return SpinEdit3->value();
+}
+
+std::optional<qint32> TForm1::SpacedValue(SettingKey key) const
+{
+    if (key == SettingKey::NewPerDay)
+        return SpinEdit2->value();
+    return qint32(qRound(SpinEdit3->value() * 100));
+}
+
+void TForm1::ApplySpacedValue(SettingKey key, qint32 value)
+{
+    // Clamped into their ranges, as the other spin box's value is.
+    if (key == SettingKey::NewPerDay)
+        SpinEdit2->setValue(value);
+    else
+        SpinEdit3->setValue(value / 100.0);
 }

@@ -5,6 +5,7 @@
 #include "ScreenFit.h"
 #include "SettingsKeys.h"
 #include "TilingIpc.h"
+#include "Unit2Grades.h"
 #include "WindowSystem.h"
 
 #include <QCloseEvent>
@@ -23,6 +24,8 @@ constexpr int ButtonTop = 32;
 constexpr QRect PauseButtonRect(1, ButtonTop, 40, ButtonHeight);
 constexpr QRect BackButtonRect(152, ButtonTop, 23, ButtonHeight);
 constexpr QRect NextButtonRect(176, ButtonTop, 23, ButtonHeight);
+constexpr QRect KnewButtonRect(44, ButtonTop, 23, ButtonHeight);
+constexpr QRect ForgotButtonRect(68, ButtonTop, 23, ButtonHeight);
 
 constexpr int FirstTimerInterval = 1000;
 
@@ -116,6 +119,7 @@ void TForm2::FormCreate()
     connect(PDJButton7, &QPushButton::clicked, this, &TForm2::PDJButton7Click);
     connect(PDJButton2, &QPushButton::clicked, this, &TForm2::PDJButton2Click);
     connect(PDJButton1, &QPushButton::clicked, this, &TForm2::PDJButton1Click);
+    MakeGradeButtons();
 
     for (QWidget *control : {static_cast<QWidget *>(Label1), Shape1, Shape2, Shape3, Shape4})
         control->installEventFilter(this);
@@ -333,4 +337,6 @@ void TForm2::LayOut()
     PDJButton7->setGeometry(AnchorLeftBottom(PauseButtonRect, h));
     PDJButton2->setGeometry(AnchorRightBottom(BackButtonRect, w, h));
     PDJButton1->setGeometry(AnchorRightBottom(NextButtonRect, w, h));
+    KnewButton->setGeometry(AnchorLeftBottom(KnewButtonRect, h));
+    ForgotButton->setGeometry(AnchorLeftBottom(ForgotButtonRect, h));
 }

@@ -8,6 +8,7 @@
 
 class QLabel;
 class QTimer;
+class GradeButton;
 class PDJButton;
 
 // The floating card: shows the engine's captions, hosts the timer and the three
@@ -37,6 +38,8 @@ public:
     void RaiseTopmost();
     void ShowCaption(const QString &text, const FontSpec &font);
     void ShowPaused(bool paused);   // the pause button reads "Play" while paused, else "Pause"
+    // The two grading buttons, with their names in the interface language (Unit2Grades.cpp).
+    void ShowGrading(bool shown, bool russian);
 
     // Controls, named as the design names them.
     QLabel *Label1 = nullptr;
@@ -47,6 +50,8 @@ public:
     PDJButton *PDJButton7 = nullptr;   // Pause / Play
     PDJButton *PDJButton2 = nullptr;   // <<
     PDJButton *PDJButton1 = nullptr;   // >>
+    GradeButton *KnewButton = nullptr;     // while the answer shows in the spaced order
+    GradeButton *ForgotButton = nullptr;
     QTimer *Timer1 = nullptr;
 
     bool Dragging = false;
@@ -57,6 +62,10 @@ public:
     void PDJButton1Click();
     void PDJButton2Click();
     void PDJButton7Click();
+
+signals:
+    // A grading button was clicked: 3 knew, 1 forgot.
+    void Graded(int grade);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -69,6 +78,7 @@ protected:
 
 private:
     void FormCreate();
+    void MakeGradeButtons();
     void FormMouseDown(QWidget *control, const QPoint &pos, const QPointF &globalPos);
     void FormMouseMove(QWidget *control, const QPoint &pos, const QPointF &globalPos);
     void FormMouseUp();

@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "CardEntry.h"
+#include "SpacedOrder.h"
 
 #include <limits>
 
@@ -16,6 +17,9 @@ qint32 AddWrapping(qint32 value, qint32 delta)
         return qint32(sum);
     return qint32(sum - 0x80000000u) + std::numeric_limits<qint32>::min();
 }
+
+// Back goes this many entries back in the spaced order.
+constexpr size_t ShownKept = 100;
 
 int IntervalMs(int seconds)
 {
@@ -41,6 +45,8 @@ void CardEngine::Restart(quint32 seed)
     m_stepCount10 = 0;
     m_stepCount40 = 0;
     m_onCard.reset();
+    m_pickPending = true;
+    m_shown.clear();
 }
 
 void CardEngine::CardTick()
@@ -62,6 +68,8 @@ void CardEngine::CardTick()
     const int count = m_host.WordCount();
     QString line;
     for (int skipped = 0;; ++skipped) {
+        if (!m_showSecondNext)
+            TakePick(settings.Order);
         try {
             line = m_host.WordLine(m_currentIndex);
             break;
@@ -122,9 +130,54 @@ void CardEngine::CardTick()
         m_currentIndex = 0;
 }
 
+bool CardEngine::SpacedReady(OrderMode order) const
+{
+    return order == OrderMode::Spaced && m_spaced && m_spaced->Ready();
+}
+
+void CardEngine::TakePick(OrderMode order)
+{
+    if (order != OrderMode::Spaced)
+        return;
+    if (m_pickPending && SpacedReady(order)) {
+        m_pickPending = false;
+        const int pick = m_spaced->Pick();
+        if (pick >= 0)
+            m_currentIndex = pick;
+        if (m_onCard)
+            m_onCard->index = m_currentIndex;
+    }
+    if (m_shown.empty() || m_shown.back() != m_currentIndex) {
+        m_shown.push_back(m_currentIndex);
+        if (m_shown.size() > ShownKept)
+            m_shown.pop_front();
+    }
+}
+
+void CardEngine::SpacedBack()
+{
+    // The entry shown before the one on the card; the first one shown stays.
+    if (m_shown.size() >= 2)
+        m_shown.pop_back();
+    if (!m_shown.empty())
+        m_currentIndex = m_shown.back();
+    else if (m_onCard)
+        m_currentIndex = m_onCard->index;
+    m_pickPending = false;
+    m_showSecondNext = false;
+    CardTick();
+}
+
 void CardEngine::Advance(OrderMode order, int count)
 {
-    if (order == OrderMode::OneByOne) {
+    if (SpacedReady(order)) {
+        // Picked when the next first phase comes, so that the pick knows of a grade
+        // given while the answer shows.
+        m_pickPending = true;
+        return;
+    }
+    // The spaced order before the review log is read: list order.
+    if (order == OrderMode::OneByOne || order == OrderMode::Spaced) {
         m_currentIndex = AddWrapping(m_currentIndex, 1);
         return;
     }
@@ -159,7 +212,9 @@ void CardEngine::Next()
 {
     m_stepCount10 = 0;
     m_stepCount40 = 0;
-    if (m_showSecondNext) {
+    if (m_showSecondNext && SpacedReady(m_host.Settings().Order)) {
+        m_pickPending = true;
+    } else if (m_showSecondNext) {
         const qint32 count = m_host.WordCount();
         m_currentIndex = m_currentIndex == AddWrapping(count, -1) ? 0 : AddWrapping(m_currentIndex, 1);
     }
@@ -171,6 +226,10 @@ void CardEngine::Back()
 {
     m_stepCount10 = 0;
     m_stepCount40 = 0;
+    if (m_host.Settings().Order == OrderMode::Spaced) {
+        SpacedBack();
+        return;
+    }
     const qint32 count = m_host.WordCount();
     if (m_showSecondNext)
         m_currentIndex = m_currentIndex == 0 ? AddWrapping(count, -1) : AddWrapping(m_currentIndex, -1);
@@ -198,6 +257,7 @@ void CardEngine::ResetPosition()
     m_currentIndex = 0;
     // The order starts over: shown again, the card starts over with it.
     m_onCard.reset();
+    m_pickPending = true;
 }
 
 void CardEngine::ShowCardAgain()
@@ -206,6 +266,7 @@ void CardEngine::ShowCardAgain()
         m_currentIndex = m_onCard->index;
         m_stepCount10 = m_onCard->stepCount10;
         m_stepCount40 = m_onCard->stepCount40;
+        m_pickPending = false;
     }
     m_showSecondNext = false;
     CardTick();

@@ -3,8 +3,11 @@
 #include "CardHost.h"
 
 #include <QtGlobal>
+#include <deque>
 #include <optional>
 #include <random>
+
+class SpacedOrder;
 
 // The two-phase presentation cycle. Holds no copy of the list or the settings:
 // every tick asks the host for them.
@@ -12,6 +15,9 @@ class CardEngine
 {
 public:
     explicit CardEngine(CardHost &host);
+
+    // The spaced order's picks; without one that order goes on in list order.
+    void SetSpacedOrder(SpacedOrder *spaced) { m_spaced = spaced; }
 
     void Restart(quint32 seed);   // seed the random order; FirstTickDone = false; both step counters 0
     void CardTick();
@@ -30,11 +36,18 @@ public:
     void SetShowSecondNext(bool value) { m_showSecondNext = value; }
     bool Paused() const { return m_paused; }
     bool FirstTickDone() const { return m_firstTickDone; }
+    // The card shows an entry's answer (its second phase): the entry OnCardIndex().
+    bool AnswerShowing() const { return m_firstTickDone && !m_showSecondNext && m_onCard.has_value(); }
+    int OnCardIndex() const { return m_onCard ? m_onCard->index : m_currentIndex; }
     int StepCount10() const { return m_stepCount10; }
     int StepCount40() const { return m_stepCount40; }
 
 private:
     void Advance(OrderMode order, int count);
+    bool SpacedReady(OrderMode order) const;
+    // In the spaced order, a first phase takes the pick that is due, and is remembered for Back.
+    void TakePick(OrderMode order);
+    void SpacedBack();
 
     CardHost &m_host;
     std::mt19937 m_random;
@@ -57,4 +70,10 @@ private:
         qint32 stepCount40;
     };
     std::optional<OnCard> m_onCard;
+
+    SpacedOrder *m_spaced = nullptr;
+    // The next first phase shows the spaced order's pick: after start-up, a change of
+    // order, an answer, Next.
+    bool m_pickPending = true;
+    std::deque<qint32> m_shown;   // the spaced order's entries as shown, the last on the card
 };

@@ -9,7 +9,8 @@ enum class CardHalf { Term, Translation };
 // The settings window's lists, by index. NoSelection is a list left without one (a
 // settings file's value out of range): each mode then behaves as its code below says.
 enum class CaseMode : int { NoSelection = -1, Lower = 0, Upper = 1, Unchanged = 2 };
-enum class OrderMode : int { NoSelection = -1, OneByOne = 0, Random = 1, ByAlgorithm = 2 };
+// Spaced: by memory, the entry closest to being forgotten (SpacedOrder).
+enum class OrderMode : int { NoSelection = -1, OneByOne = 0, Random = 1, ByAlgorithm = 2, Spaced = 3 };
 // What the two phases show: the first half, then both or the second alone; or swapped.
 enum class LayoutMode : int {
     NoSelection = -1,

@@ -20,7 +20,7 @@ constexpr std::array<SettingKeyInfo, SettingKeyCount> Table = {{
     {K::CardHeight, "TrBars", "TrBars4", 50, 50, 700},
     {K::FirstCase, "Combos", "Comb1", 1, -1, 2},
     {K::SecondCase, "Combos", "Comb2", 0, -1, 2},
-    {K::Order, "Combos", "Comb3", 0, -1, 2},
+    {K::Order, "Combos", "Comb3", 0, -1, 3},
     {K::Layout, "Combos", "Comb4", 0, -1, 3},
     {K::CardColor, "Fon", "FonCol", 0xC0DCC0, Any, AnyMax},
     {K::BorderColor, "Fon", "BordCol", 0x008000, Any, AnyMax},
@@ -44,6 +44,9 @@ constexpr std::array<SettingKeyInfo, SettingKeyCount> Table = {{
     {K::AwayMinutes, "Extra", "AwayMinutes", 5, 0, 240},
     {K::PauseLocked, "Extra", "PauseLocked", 1, 0, 1},
     {K::PauseFullScreen, "Extra", "PauseFullScreen", 1, 0, 1},
+    // The spaced order: new entries a day, and the desired retention in hundredths.
+    {K::NewPerDay, "Extra", "NewPerDay", 20, 0, 200},
+    {K::Retention, "Extra", "Retention", 90, 70, 99},
     // The card's speech: off until chosen; voices kept as "<language>:<name>".
     {K::Speak, "Extra", "Speak", 0, 0, 1},
     {K::SpeakTerm, "Extra", "SpeakTerm", 1, 0, 1},

@@ -19,6 +19,8 @@ enum class SettingKey : int {
     Position,
     AutoStart, LockScreenSaver, Language,
     AwayMinutes, PauseLocked, PauseFullScreen,
+    // The spaced order.
+    NewPerDay, Retention,
     // The card's speech.
     Speak, SpeakTerm, SpeakTranslation, TermVoice, TranslationVoice, SpeechRate,
     Count

@@ -15,9 +15,9 @@ FIRST_START_INI = [
     ("Forma", [("top", "0"), ("left", "0"), ("X", "0"), ("Y", "0"), ("Check", "0"), ("Check1", "0"),
                ("Lng", "2")]),
     ("var", [("TekStr", "0")]),
-    ("Extra", [("AwayMinutes", "5"), ("PauseLocked", "1"), ("PauseFullScreen", "1"),
-    ("Speak", "0"), ("SpeakTerm", "1"), ("SpeakTranslation", "1"), ("TermVoice", ""), ("TranslationVoice", ""),
-    ("SpeechRate", "0")]),
+    ("Extra", [("AwayMinutes", "5"), ("PauseLocked", "1"), ("PauseFullScreen", "1"), ("NewPerDay", "20"),
+               ("Retention", "90"), ("Speak", "0"), ("SpeakTerm", "1"), ("SpeakTranslation", "1"), ("TermVoice", ""),
+               ("TranslationVoice", ""), ("SpeechRate", "0")]),
 ]
 
 

@@ -143,7 +143,7 @@ void TestLanguages::texts_data()
         {"ComboBox2", "Строчные|Прописные|Без измен.", "Lower-case|Upper-case|Without change", ""},
         {"ComboBox4", "Термин / терм. - знач.|Термин /  знач.|Знач. / термин|Знач. / термин - знач.",
          "Term / Term - Transl.|Term /  Transl.|Transl. / Term|Transl. / Transl. - Term", ""},
-        {"ComboBox3", "По очереди|В разброс|По алгоритму", "One by one|Random|By algorithm", ""},
+        {"ComboBox3", "По очереди|В разброс|По алгоритму|По памяти", "One by one|Random|By algorithm|Spaced", ""},
         {"PDJButton3", "Открыть", "Open", ""},
         {"Button1", "Сохранить", "Save", ""},
         {"Button3", "Очистить", "Clear", ""},

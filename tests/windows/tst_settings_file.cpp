@@ -48,6 +48,7 @@ void TestSettingsFile::saveIniFromNothing()
         "Check=0",        "Check1=0",      "Lng=2",
         "[var]",          "TekStr=0",
         "[Extra]",        "AwayMinutes=5", "PauseLocked=1",   "PauseFullScreen=1",
+        "NewPerDay=20",   "Retention=90",
         "Speak=0",        "SpeakTerm=1",   "SpeakTranslation=1", "TermVoice=", "TranslationVoice=",
         "SpeechRate=0",
     };

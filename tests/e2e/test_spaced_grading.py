@@ -1,0 +1,96 @@
+"""The spaced order's grading buttons on the card: they show with the answer, a click
+writes exactly one review to kreviews.tsv and moves the card on at once, and the card
+never takes the focus."""
+
+import os
+import time
+import unittest
+
+import kemintarig as rig
+
+WORDS = b"{\\rtf1 cat#dog\\par bird#fish\\par owl#mouse\\par}"
+ENTRIES = {"cat#dog", "bird#fish", "owl#mouse"}
+# The spaced order; the term a second, the answer ten: a card that moves on within a
+# second of a click has done so because of it.
+STORED = b"[TrBars]\nTrBars1=1\nTrBars2=10\n[Combos]\nComb3=3\n"
+# Where the two buttons are, from the card's bottom-left corner (a 200 x 50 card).
+KNEW = (55, -10)
+FORGOT = (79, -10)
+# A spot of the bottom row that no button covers: the card's own colour.
+BARE = (120, -4)
+
+
+@rig.need_rig
+class SpacedGradingTest(rig.DesktopTestCase):
+
+    def point(self, card, offset):
+        return card.x + offset[0], card.y + card.height + offset[1]
+
+    def answer_showing(self, card):
+        """The grading buttons are on the card: its face differs from the bare card there."""
+        shot = self.desktop.screenshot("grading-%d" % time.monotonic_ns())
+        return self.desktop.pixel(shot, *self.point(card, KNEW)) != self.desktop.pixel(shot, *self.point(card, BARE))
+
+    def reviews(self, app):
+        path = app.file("kreviews.tsv")
+        if not os.path.exists(path):
+            return []
+        with open(path, "rb") as log:
+            return log.read().decode("utf-8").splitlines()
+
+    def other_window(self):
+        self.desktop.start_client("xmessage", ["xmessage", "-geometry", "300x80+600+500", "working here"])
+        self.addCleanup(self.desktop.stop_client, "xmessage")
+
+        def active():
+            ids = {w.id for w in self.desktop.tree() if w.instance == "xmessage"}
+            return self.desktop.active_window() in ids and self.desktop.active_window()
+        other = rig.wait_for(active, 5)
+        self.assertTrue(other, "the other program did not become active")
+        return other
+
+    def grade(self, app, card, button, other):
+        """Waits for an answer, clicks `button`; returns the seconds until the buttons went."""
+        self.assertTrue(rig.wait_for(lambda: self.answer_showing(card), 15, 0.2),
+                        "the grading buttons did not show with the answer")
+        before = len(self.reviews(app))
+        clicked = time.monotonic()
+        self.desktop.click(*self.point(card, button))
+        self.assertTrue(rig.wait_for(lambda: len(self.reviews(app)) > before, 5), "no review was written")
+        gone = rig.wait_for(lambda: not self.answer_showing(card), 5, 0.1)
+        self.assertTrue(gone, "the card did not move on")
+        self.assertEqual(self.desktop.active_window(), other, "the click took the focus")
+        return time.monotonic() - clicked
+
+    def test_a_click_writes_one_review_and_moves_the_card_on(self):
+        app = self.launch({"kmnt.ini": STORED, "kwords.rtf": WORDS})
+        self.wait_first_tick(app)
+        other = self.other_window()
+        card = app.card()
+
+        waited = self.grade(app, card, KNEW, other)
+        # An answer shows for ten seconds: gone sooner, the click moved the card on.
+        self.assertLess(waited, 5)
+        lines = self.reviews(app)
+        self.assertEqual(len(lines), 1, lines)
+        moment, grade, entry = lines[0].split("\t")
+        self.assertRegex(moment, r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$")
+        self.assertEqual(grade, "3")
+        self.assertIn(entry, ENTRIES)
+
+        self.grade(app, card, FORGOT, other)
+        lines = self.reviews(app)
+        self.assertEqual(len(lines), 2, lines)
+        _, grade, second = lines[1].split("\t")
+        self.assertEqual(grade, "1")
+        self.assertIn(second, ENTRIES)
+        # The pick after a grade is another entry: two new ones are left.
+        self.assertNotEqual(second, entry)
+        # Not a drag: the card is where it was.
+        moved = app.card()
+        self.assertEqual((moved.x, moved.y), (card.x, card.y))
+        self.assertTrue(app.running())
+
+
+if __name__ == "__main__":
+    unittest.main()
