@@ -94,7 +94,7 @@ TEST_F(WordFileStoreTest, FailedOpensLeaveTheEditorAndTheStoredList)
     m_store->FirstLoad();
     ASSERT_EQ(m_words->Count(), 32);
 
-    const QString damagedDeck = WriteBytes("deck.apkg", QByteArray("PK\x03\x04 not a deck at all", 24));
+    const QString damagedDeck = WriteBytes("deck.apkg", QByteArrayLiteral("PK\x03\x04 not a deck at all"));
     const QString missing = PathOf("gone.rtf");
     for (const QString &file : {damagedDeck, missing}) {
         const QString error = ErrorOf([&] { m_store->Open(file); });

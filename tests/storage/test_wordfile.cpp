@@ -112,7 +112,7 @@ TEST_F(WordFileTest, ContentDecidesWhatTheFileIs)
         {"setup.txt", QByteArray("MZ\x90\0\x03\0\0\0", 8), "It is not a word list: it looks like a Windows program", {}},
         {"old.tsv", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8),
          "It is not a word list: it looks like a document or spreadsheet in an old binary format", {}},
-        {"binary.rtf", QByteArray("ab\x01\x02\x03\x04cd\x05\x06", 10),
+        {"binary.rtf", QByteArray("ab\x01\x02\x03\x04" "cd\x05\x06", 10),
          "It is not a word list: it holds bytes that no text encoding explains", {}},
         {"rtf.txt", "{\\rtf1 cat#dog\\par}", nullptr, {"cat#dog"}},
         {"list.apkg", "cat#кошка", nullptr, {"cat#кошка"}},
