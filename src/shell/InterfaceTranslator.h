@@ -2,6 +2,7 @@
 
 #include <QTranslator>
 
+#include <atomic>
 #include <mutex>
 
 // Qt's own texts (standard buttons, the font and colour choosers) and the few texts of
@@ -22,11 +23,12 @@ public:
     bool isEmpty() const override { return false; }
 
 private:
-    // Read at the first text asked for, not at start-up: most runs never show one of
-    // Qt's own texts.
-    const QTranslator &QtCatalogue() const;
+    // Read at the first text the window thread asks for, not at start-up: most runs never
+    // show one of Qt's own texts. None on another thread until then.
+    const QTranslator *QtCatalogue() const;
 
     mutable QTranslator m_qt;   // Debian's qtbase catalogue
-    mutable std::once_flag m_qtLoaded;   // texts may be asked for from any thread
+    mutable std::once_flag m_qtLoaded;
+    mutable std::atomic<bool> m_qtReady{false};   // texts may be asked for from any thread
     bool m_installed = false;
 };
