@@ -85,6 +85,17 @@ def main():
     raise SystemExit(0)
 
 
+def end_process(process):
+    """Asks a process to end and waits for it, killing it after five seconds."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
 def need_rig(test_case_class):
     """Runs the class only where the rig's programs are installed."""
     missing = [name for name in RIG_PROGRAMS if shutil.which(name) is None]
@@ -376,13 +387,8 @@ class Desktop:
 
     def _stop(self, key):
         process = self.processes.pop(key, None)
-        if process and process.poll() is None:
-            process.terminate()
-            try:
-                process.wait(5)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
+        if process:
+            end_process(process)
         if process and process.stdout:
             process.stdout.close()
 

@@ -94,13 +94,7 @@ class SwayTest(unittest.TestCase):
 
     def stop(self):
         for process, log in reversed(self.processes):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+            rig.end_process(process)
             log.close()
         shutil.rmtree(self.root, ignore_errors=True)
 
