@@ -3,7 +3,8 @@ accessible name and role, as a screen reader would; run with the desktop's sessi
 
 usage: atspi_find.py --start                 starts the session's accessibility bus
        atspi_find.py PID NAME [ROLE]         prints "x y width height" of the first
-                                             control on screen with that name (and role),
+                                             control on screen with that name (and role;
+                                             "A|B" for a name in either language),
                                              then "enabled" or "disabled" and its
                                              description (a tooltip) on a second line
 Ends with status 1 when there is none."""
@@ -18,15 +19,15 @@ def showing(node):
     return states.contains(pyatspi.STATE_SHOWING) and states.contains(pyatspi.STATE_VISIBLE)
 
 
-def find(node, name, role):
+def find(node, names, role):
     try:
-        if node.name == name and (role is None or node.getRoleName() == role) and showing(node):
+        if node.name in names and (role is None or node.getRoleName() == role) and showing(node):
             return node
         children = [node.getChildAtIndex(i) for i in range(node.childCount)]
     except Exception:   # a control that went while it was read
         return None
     for child in children:
-        found = child is not None and find(child, name, role)
+        found = child is not None and find(child, names, role)
         if found:
             return found
     return None
@@ -45,7 +46,7 @@ def main():
                 continue
         except Exception:   # a program that has ended
             continue
-        control = find(application, name, role)
+        control = find(application, name.split("|"), role)
         if control:
             extents = control.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
             print(extents.x, extents.y, extents.width, extents.height)

@@ -31,10 +31,19 @@ SETTINGS_TITLE = "Keminta"
 # The title of the program's message boxes, as the tray names the program.
 BOX_TITLE = "Keminta"
 # Where the pages of the settings window start in its client area (below the tabs, as
-# Qt lays them out with the fonts of the rig), and the first tab ("settings").
+# Qt lays them out with the fonts of the rig), and the first tab ("settings"): for the
+# tests that measure the program and so must not load the accessibility bridge.
 PAGE_ORIGIN = (2, 24)
 SETTINGS_TAB = (43, 12)
 EDITOR_TAB = (120, 12)
+# The settings window's controls by their accessible names (Russian|English) and roles,
+# for programs started with accessible=True.
+NAMED_SETTINGS_TAB = ("Настройки|Settings", "page tab")
+NAMED_EDITOR_TAB = ("Редактор слов|Editor of words", "page tab")
+NAMED_OPEN = ("Открыть|Open", "push button")
+NAMED_EXIT = ("Выход|Exit", "push button")
+NAMED_WORD_EDITOR = ("Список слов|Word list", None)
+NAMED_TERM_TIME = ("Время показа термина|Term display time", "slider")
 
 
 # The programs of the rig itself; the tests of one feature may need more (panels, xrandr).
@@ -692,9 +701,8 @@ class Keminta:
 
     def open_through_settings(self, path):
         """Clicks the editor page's Open and types `path` into the file chooser."""
-        self.click_in_settings(*EDITOR_TAB)
-        self.settle()
-        self.click_on_page(263 + 38, 8 + 12)   # Open
+        self.click_control(*NAMED_EDITOR_TAB)
+        self.click_control(*NAMED_OPEN)
         chooser = wait_for(lambda: [w for w in self._top_windows("_NET_WM_WINDOW_TYPE_DIALOG")
                                     if w.name != BOX_TITLE], 5)
         if not chooser:
@@ -704,7 +712,7 @@ class Keminta:
         self.desktop.key("Return")
 
     def open_settings_page(self):
-        self.click_in_settings(*SETTINGS_TAB)
+        self.click_control(*NAMED_SETTINGS_TAB)
         self.settle()
 
     # The card's buttons, from its bottom-left and bottom-right corners (card coordinates

@@ -54,15 +54,15 @@ def without_file_permission_override():
 def set_term_seconds_to_ten(app):
     """On the restored settings window: the term time's track bar to its end."""
     app.open_settings_page()
-    app.click_on_page(64, 36)   # the handle, at the start of the bar after a first start
+    app.click_control(*rig.NAMED_TERM_TIME)   # takes the keyboard focus
     app.settle()
     app.desktop.key("End")
 
 
 def type_into_editor(app, text):
-    app.click_in_settings(*rig.EDITOR_TAB)
+    app.click_control(*rig.NAMED_EDITOR_TAB)
     app.settle()
-    app.click_on_page(100, 100)
+    app.click_control(*rig.NAMED_WORD_EDITOR)
     app.desktop.tool(["xdotool", "type", "--delay", "30", text])
 
 

@@ -15,8 +15,6 @@ import screenrig
 
 WORDS = b"{\\rtf1 cat#dog\\par bird#fish\\par owl#mouse\\par}"
 SETTINGS = "[TrBars]\nTrBars1=3\nTrBars2=3\n[Extra]\nAwayMinutes=0\nPauseLocked=1\nPauseFullScreen=1\n"
-# Where the settings window's own Exit sits while there is no tray (client coordinates).
-EXIT_BUTTON = (301 + 23, 1 + 10)
 
 
 def installed(*programs):
@@ -25,6 +23,7 @@ def installed(*programs):
 
 class Scenarios:
     """The scenarios; a subclass names the window manager and whether a tray is there."""
+    accessible = True   # clicks the settings window's controls by their names
 
     def launch_with_list(self):
         app = self.launch({"kmnt.ini": SETTINGS, "kwords.rtf": WORDS})
@@ -147,7 +146,7 @@ class Scenarios:
         else:
             screenrig.keep_screenshot(self.desktop, "desktops-%s-exit-button" % self.desktop.window_manager)
             app.settle()
-            app.click_in_settings(*EXIT_BUTTON)
+            app.click_control(*rig.NAMED_EXIT)
         self.assertEqual(app.wait(10), 0, "Exit did not end the program:\n" + app.output())
         self.assertTrue(os.path.exists(app.file("kmnt.ini")), "Exit did not save")
 

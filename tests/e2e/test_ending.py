@@ -13,6 +13,7 @@ import lifecyclerig
 
 @rig.need_rig
 class EndingTest(rig.DesktopTestCase):
+    accessible = True   # clicks the settings window's controls by their names
 
     def test_each_termination_signal_saves_settings_and_words(self):
         for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
@@ -64,7 +65,8 @@ class EndingTest(rig.DesktopTestCase):
                                       ("sigterm", {"kmnt.ini": "[Forma]\nLng=1\n"}, "Permission denied")):
             with self.subTest(ending=ending):
                 folder = self.desktop.new_app_folder(files)
-                app = rig.Keminta(self.desktop, folder, lifecyclerig.without_file_permission_override()).start()
+                app = rig.Keminta(self.desktop, folder, lifecyclerig.without_file_permission_override(),
+                                  accessible=self.accessible).start()
                 self.apps.append(app)
                 self.assertTrue(app.wait_started(), app.output())
                 self.wait_first_tick(app)

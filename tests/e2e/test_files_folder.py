@@ -18,6 +18,7 @@ PORTABLE_INI = b"[TrBars]\nTrBars3=300\n[Forma]\nLng=1\n[Mine]\nkept=1\n"
 @rig.need_rig
 @rig.run_only_if(lifecyclerig.CAN_MOUNT, "read-only mounts need root or user namespaces")
 class FilesFolderTest(rig.DesktopTestCase):
+    accessible = True   # clicks the settings window's controls by their names
 
     def setUp(self):
         super().setUp()
@@ -25,7 +26,7 @@ class FilesFolderTest(rig.DesktopTestCase):
         shutil.rmtree(self.config, ignore_errors=True)
 
     def launch_wrapped(self, folder, prefix):
-        app = rig.Keminta(self.desktop, folder, prefix).start()
+        app = rig.Keminta(self.desktop, folder, prefix, accessible=self.accessible).start()
         self.apps.append(app)
         self.assertTrue(app.wait_started(), "the card did not appear:\n" + app.output())
         return app

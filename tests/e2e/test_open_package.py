@@ -45,6 +45,7 @@ def office_file(name):
 
 @rig.need_rig
 class OpenPackageTest(rig.DesktopTestCase):
+    accessible = True   # clicks the settings window's controls by their names
 
     def open_and_exit(self, name, content, check_start=False):
         app = self.launch({"kwords.rtf": b"{\\rtf1\\ansi one#eins\\par}", name: content})

@@ -21,6 +21,7 @@ def big_csv():
 
 @rig.need_rig
 class OpenProgressTest(rig.DesktopTestCase):
+    accessible = True   # clicks the settings window's controls by their names
 
     def progress_dialog(self, app):
         dialogs = [w for w in app._top_windows("_NET_WM_WINDOW_TYPE_DIALOG") if w.name == "big.csv"]

@@ -16,6 +16,7 @@ OUTSIDE_AGAIN = b"{\\rtf1\\ansi sea#sea\\par sky#sky\\par}"
 
 @rig.need_rig
 class OutsideChangesTest(rig.DesktopTestCase):
+    accessible = True   # clicks the settings window's controls by their names
 
     def start(self):
         # One copy per user: a copy still running from the case before would take the start.

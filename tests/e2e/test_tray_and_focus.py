@@ -17,6 +17,7 @@ WORDS_RTF = (b"{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}
 
 @rig.need_rig
 class TrayAndFocusTest(rig.DesktopTestCase):
+    accessible = True   # clicks the settings window's controls by their names
 
     def client_window(self, key):
         """The window of another program, once it is the active one."""
