@@ -6,6 +6,7 @@
 #include "FontSpec.h"
 #include "PresenceMonitor.h"
 #include "ProgramDir.h"
+#include "Unit1Visibility.h"
 #include "WordFileStore.h"
 #include "WordList.h"
 
@@ -118,6 +119,9 @@ public:
     void RestoreItemClick();
     void FileExitItem1Click();
     void FormClose();
+    // The application quits (the session's end among others): its close of this window
+    // goes through instead of hiding it.
+    void ApplicationQuitting();
 
     // Handlers of the settings page.
     void PDJButton1Click();
@@ -276,19 +280,14 @@ private:
     void HideToTray();
     void TrayHostChanged();
     void UpdateTaskbarEntry();
+    void CarryOut(Form1Visibility::Move move);
 
     CardControl &m_cardControl;
     Language m_language = Language::Russian;   // the design's texts are Russian
     std::unique_ptr<WordList> m_words;   // over RichEdit1's document
     WordFileStore *m_store = nullptr;
-    bool m_exitRequested = false;         // the close under way comes from Exit
-    bool m_exitFailed = false;            // an Exit's save failed: the next Exit ends regardless
-    bool m_applicationQuitting = false;   // the application's quit closes the windows
-    // Hidden into the tray by Hide (as opposed to not yet shown).
-    bool m_inTray = false;
-    // Minimised to the taskbar by Hide or by the tray going away, for want of a tray.
-    bool m_waitingForTray = false;
-    bool m_minimising = false;
+    // Where the window is and what a close means (Unit1Visibility.h).
+    Form1Visibility m_visibility;
     QMenu *m_trayPopup = nullptr;   // PopupMenu1's items, where PopupMenu1 is exported
     QString m_clearPrompt;
     InterfaceTranslator *m_qtTexts = nullptr;   // Qt's own texts, in the interface language
