@@ -1,5 +1,32 @@
 #pragma once
 
+// The settings window's control names (kept from the design; tests find controls by them)
+// and what each does. The card's names are in Unit2.h: there PDJButton1, 2 and 7 are
+// Next, Previous and Pause, here a font, a colour button and the Hide handler.
+//
+//   PageControl1   the tabs: TabSheet1 settings, TabSheet2 word editor, TabSheet4 "more",
+//                  TabSheet5 progress, TabSheet3 about
+//   TrackBar1, 2   seconds the term, the translation shows (Label1, Label2)
+//   TrackBar3, 4   the card's width, height (Label4, Label3)
+//   PDJButton1, 5  font of the term, of the translation
+//   PDJButton2, 4, 6  colour of the card's background, border, text
+//   ComboBox1, 2   letter case of the term, of the translation (Label5, Label6)
+//   ComboBox4      what the card shows, the layout (Label8)
+//   ComboBox3      the order of the entries (Label7)
+//   TntCheckBox1   run at startup;  TntCheckBox2  keep the screen saver off
+//   PDJButtonLng   the language menu (PopupMenu2: English1, N2 Russian)
+//   PDJButton10, 9, 11, 8  Hide on the settings, editor, "more" and about pages; their
+//                  one handler is PDJButton7Click
+//   RichEdit1      the word list editor; PDJButton3 Open (Button2Click), Button1 Save,
+//                  Button3 Clear
+//   SpinEdit1      minutes without input before the card stops (Label9); TntCheckBox3,
+//                  4  stop while the screen is locked, while a window is full screen
+//   SpinEdit2, 3   new entries a day, desired retention of the spaced order (Label10, 11)
+//   XPPanel1       the about page's panel: TntLabel2 title, TntLabel1 text, TntLabel3
+//                  e-mail link, TntLabel4 web site link
+//   PopupMenu1     the tray menu: RestoreItem, SnoozeItem15, SnoozeItem60, ResumeItem, N1 Exit
+//   ExitButton     the tray menu's Exit, on the window while there is no tray
+
 #include "CardControl.h"
 #include "CardHost.h"
 #include "CardSpeech.h"
