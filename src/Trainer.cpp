@@ -60,6 +60,9 @@ Trainer::Trainer(std::unique_ptr<PresenceMonitor> monitor, std::unique_ptr<Speak
                      [this](const QString &reason) { m_form1->ShowSpeechMissing(reason); });
     QObject::connect(&m_form1->Store(), &WordFileStore::ChangedOnDisk, m_card.get(),
                      [this] { WordFileChangedOnDisk(); });
+    // The application's quit closes the settings window instead of hiding it.
+    if (auto *app = qobject_cast<KemintaApplication *>(QCoreApplication::instance()))
+        QObject::connect(app, &KemintaApplication::Quitting, m_form1.get(), &TForm1::ApplicationQuitting);
     if (m_monitor) {
         QObject::connect(m_monitor.get(), &PresenceMonitor::Changed, m_card.get(),
                          [this](Presence now) { PresenceChanged(now); });
@@ -285,11 +288,6 @@ void Trainer::WordFileChangedOnDisk()
     }
     if (found >= 0)
         m_engine.SetCurrentIndex(found);
-}
-
-void Trainer::Form1Hide()
-{
-    m_form1->HideItemClick();
 }
 
 void Trainer::Hide()

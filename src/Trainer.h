@@ -45,9 +45,6 @@ public:
     bool Snoozed() const;
     QTimer &SnoozeTimer() { return *m_snoozeTimer; }   // single-shot; tests shorten it
 
-    // The first tick's Hide of the settings window (the engine's Hide).
-    void Form1Hide();
-
     // CardHost
     CycleSettings Settings() const override;
     int WordCount() const override;

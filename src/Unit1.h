@@ -1,11 +1,39 @@
 #pragma once
 
+// The settings window's control names (kept from the design; tests find controls by them)
+// and what each does. The card's names are in Unit2.h: there PDJButton1, 2 and 7 are
+// Next, Previous and Pause, here a font, a colour button and the Hide handler.
+//
+//   PageControl1   the tabs: TabSheet1 settings, TabSheet2 word editor, TabSheet4 "more",
+//                  TabSheet5 progress, TabSheet3 about
+//   TrackBar1, 2   seconds the term, the translation shows (Label1, Label2)
+//   TrackBar3, 4   the card's width, height (Label4, Label3)
+//   PDJButton1, 5  font of the term, of the translation
+//   PDJButton2, 4, 6  colour of the card's background, border, text
+//   ComboBox1, 2   letter case of the term, of the translation (Label5, Label6)
+//   ComboBox4      what the card shows, the layout (Label8)
+//   ComboBox3      the order of the entries (Label7)
+//   TntCheckBox1   run at startup;  TntCheckBox2  keep the screen saver off
+//   PDJButtonLng   the language menu (PopupMenu2: English1, N2 Russian)
+//   PDJButton10, 9, 11, 8  Hide on the settings, editor, "more" and about pages; their
+//                  one handler is PDJButton7Click
+//   RichEdit1      the word list editor; PDJButton3 Open (Button2Click), Button1 Save,
+//                  Button3 Clear
+//   SpinEdit1      minutes without input before the card stops (Label9); TntCheckBox3,
+//                  4  stop while the screen is locked, while a window is full screen
+//   SpinEdit2, 3   new entries a day, desired retention of the spaced order (Label10, 11)
+//   XPPanel1       the about page's panel: TntLabel2 title, TntLabel1 text, TntLabel3
+//                  e-mail link, TntLabel4 web site link
+//   PopupMenu1     the tray menu: RestoreItem, SnoozeItem15, SnoozeItem60, ResumeItem, N1 Exit
+//   ExitButton     the tray menu's Exit, on the window while there is no tray
+
 #include "CardControl.h"
 #include "CardHost.h"
 #include "CardSpeech.h"
 #include "FontSpec.h"
 #include "PresenceMonitor.h"
 #include "ProgramDir.h"
+#include "Unit1Visibility.h"
 #include "WordFileStore.h"
 #include "WordList.h"
 
@@ -118,6 +146,9 @@ public:
     void RestoreItemClick();
     void FileExitItem1Click();
     void FormClose();
+    // The application quits (the session's end among others): its close of this window
+    // goes through instead of hiding it.
+    void ApplicationQuitting();
 
     // Handlers of the settings page.
     void PDJButton1Click();
@@ -276,19 +307,14 @@ private:
     void HideToTray();
     void TrayHostChanged();
     void UpdateTaskbarEntry();
+    void CarryOut(Form1Visibility::Move move);
 
     CardControl &m_cardControl;
     Language m_language = Language::Russian;   // the design's texts are Russian
     std::unique_ptr<WordList> m_words;   // over RichEdit1's document
     WordFileStore *m_store = nullptr;
-    bool m_exitRequested = false;         // the close under way comes from Exit
-    bool m_exitFailed = false;            // an Exit's save failed: the next Exit ends regardless
-    bool m_applicationQuitting = false;   // the application's quit closes the windows
-    // Hidden into the tray by Hide (as opposed to not yet shown).
-    bool m_inTray = false;
-    // Minimised to the taskbar by Hide or by the tray going away, for want of a tray.
-    bool m_waitingForTray = false;
-    bool m_minimising = false;
+    // Where the window is and what a close means (Unit1Visibility.h).
+    Form1Visibility m_visibility;
     QMenu *m_trayPopup = nullptr;   // PopupMenu1's items, where PopupMenu1 is exported
     QString m_clearPrompt;
     InterfaceTranslator *m_qtTexts = nullptr;   // Qt's own texts, in the interface language

@@ -273,6 +273,7 @@ void TForm1::SetTexts(const LanguageTexts &texts)
     PageControl1->setTabText(PageControl1->indexOf(TabSheet2), texts.Editor);
     PageControl1->setTabText(PageControl1->indexOf(TabSheet4), texts.More);
     PageControl1->setTabText(PageControl1->indexOf(TabSheet3), texts.About);
+    m_clearPrompt = texts.ClearPrompt;
     GroupBox1->setTitle(texts.TimeGroup);
     SetLabel(Label1, texts.Term);
     SetLabel(Label5, texts.Term);
@@ -381,7 +382,6 @@ void TForm1::ApplyDesignTexts()
     SetTexts(texts);
     PDJButton5->setText(DesignTranslButton);
     TntLabel1->setText(DesignInfoText);
-    m_clearPrompt = texts.ClearPrompt;
     SetTrayTexts(texts);
     PDJButtonLng->setText(texts.LanguageButton);
     SetAccessibleNames(texts);
@@ -395,7 +395,6 @@ void TForm1::ApplyLanguage(bool russian)
 {
     const LanguageTexts &texts = russian ? Russian() : English();
     SetTexts(texts);
-    m_clearPrompt = texts.ClearPrompt;
     SetTrayTexts(texts);
     PDJButtonLng->setText(texts.LanguageButton);
     SetAccessibleNames(texts);

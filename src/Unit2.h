@@ -1,5 +1,16 @@
 #pragma once
 
+// The card's control names (kept from the design) and what each does. The settings
+// window has controls of the same names that do other things (Unit1.h): there
+// PDJButton7Click is Hide, PDJButton1 and 2 are a font and a colour button.
+//
+//   Label1         the caption: the term or the translation
+//   Shape1..4      the border's left, right, bottom and top lines
+//   PDJButton7     Pause / Play
+//   PDJButton2     << the previous entry;  PDJButton1  >> the next entry
+//   KnewButton, ForgotButton  the grades, while the answer shows in the spaced order
+//   Timer1         the card's clock: each tick is the next phase of the cycle
+
 #include "CardEngine.h"
 #include "FontSpec.h"
 #include "WinColor.h"

@@ -121,6 +121,13 @@ bool KemintaApplication::notify(QObject *receiver, QEvent *event)
     return handled;
 }
 
+bool KemintaApplication::event(QEvent *event)
+{
+    if (event->type() == QEvent::Quit)
+        emit Quitting();
+    return QApplication::event(event);
+}
+
 bool RunReportingErrors(const std::function<void()> &action)
 {
     const std::optional<QString> failure = FailureOf(action);

@@ -31,6 +31,13 @@ class KemintaApplication : public QApplication
 public:
     KemintaApplication(int &argc, char **argv);
     bool notify(QObject *receiver, QEvent *event) override;
+
+signals:
+    // The application quits (the session's end among others): its windows close next.
+    void Quitting();
+
+protected:
+    bool event(QEvent *event) override;
 };
 
 // Runs the action; the text of the exception it threw (an AppError's message, any other

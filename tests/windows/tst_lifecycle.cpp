@@ -388,5 +388,13 @@ void TestLifecycle::listReplacedElsewhereIsReadAndTheCardKeepsItsEntry()
     QVERIFY(m_errors.isEmpty());
 }
 
-QTEST_MAIN(TestLifecycle)
+// The program's own application class: its quit is what tells the settings window that
+// a close is to go through.
+int main(int argc, char *argv[])
+{
+    KemintaApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestLifecycle test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_lifecycle.moc"
