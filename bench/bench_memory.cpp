@@ -101,6 +101,7 @@ public:
     }
     int WordCount() const override { return int(m_lines.size()); }
     QString WordLine(int index) const override { return m_lines.at(index); }
+    int WordListLoads() const override { return 1; }   // loaded once, never anew
     void LoadWordsIfPending() override {}
     void Hide() override {}
     void RaiseTopmost() override {}

@@ -78,6 +78,7 @@ public:
     }
     int WordCount() const override { return m_words.Count(); }
     QString WordLine(int index) const override { return m_words.Line(index); }
+    int WordListLoads() const override { return 1; }   // loaded once, never anew
     void LoadWordsIfPending() override {}
     void Hide() override {}
     void RaiseTopmost() override {}

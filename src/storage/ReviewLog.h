@@ -47,7 +47,6 @@ public:
     void Append(qint64 utcSeconds, int grade, const QString &entry);
     // Reviews kept in memory because their append failed.
     int Unwritten() const { return m_unwrittenCount; }
-    QString Path() const { return m_path; }
 
 private:
     bool WriteUnwritten(QString *error);

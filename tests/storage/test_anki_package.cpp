@@ -4,6 +4,7 @@
 #include "FileFormatError.h"
 #include "NoteFieldText.h"
 #include "TempFolderTest.h"
+#include "WordFileLines.h"
 #include "WordListFile.h"
 #include "ZipArchive.h"
 

@@ -4,6 +4,7 @@
 #include "AppError.h"
 #include "IniFile.h"
 #include "SettingsKeys.h"
+#include "WordFileLines.h"
 #include "WordListFile.h"
 
 #include <QDir>

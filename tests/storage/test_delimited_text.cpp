@@ -2,6 +2,7 @@
 #include "DelimitedText.h"
 #include "FileFormatError.h"
 #include "TempFolderTest.h"
+#include "WordFileLines.h"
 #include "WordListFile.h"
 
 #include <QElapsedTimer>

@@ -2,6 +2,7 @@
 #include "PackageReader.h"
 #include "SheetFile.h"
 #include "TempFolderTest.h"
+#include "WordFileLines.h"
 #include "WordListFile.h"
 
 #include <QBuffer>

@@ -9,6 +9,7 @@
 #include "TempFolderTest.h"
 #include "WordFileStore.h"
 #include "WordList.h"
+#include "WordFileLines.h"
 #include "WordListFile.h"
 
 #include <QCoreApplication>

@@ -2,6 +2,7 @@
 #include "AtomicWrite.h"
 #include "MustRun.h"
 #include "WordList.h"
+#include "WordFileLines.h"
 #include "WordListFile.h"
 #include "TempFolderTest.h"
 

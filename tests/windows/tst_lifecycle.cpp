@@ -11,6 +11,7 @@
 #include "Trainer.h"
 #include "Unit1.h"
 #include "Unit2.h"
+#include "WordFileLines.h"
 #include "WordListFile.h"
 
 #include <QDir>

@@ -25,7 +25,6 @@ class IniFile
 public:
     explicit IniFile(const QString &path);   // a missing or unreadable file reads as empty
 
-    QString Path() const { return m_path; }
     bool Exists() const { return m_exists; }
     // The file is there but could not be read, and has not been set aside by Save yet.
     bool ReadFailed() const { return m_readFailed; }

@@ -184,25 +184,16 @@ private:
             return 0;
         const QChar first = m_in[i + 1];
         if (m_in.sliced(i).startsWith(u"<!--")) {
-            const qsizetype end = m_noCommentEndFrom >= 0 && i >= m_noCommentEndFrom
-                ? -1 : m_in.indexOf(u"-->", i + 4);
-            if (end < 0) {
-                // An unclosed comment hides the rest, as in a browser.
-                m_noCommentEndFrom = i;
-                return size;
-            }
-            return end + 3;
+            const qsizetype end = FindCloser(u"-->", i, i + 4, m_noCommentEndFrom);
+            // An unclosed comment hides the rest, as in a browser.
+            return end < 0 ? size : end + 3;
         }
         if (!IsAsciiLetter(first) && first != u'/' && first != u'!' && first != u'?')
             return 0;
-        // Once no '>' is left, every later '<' is text: no search runs twice over the rest.
-        if (m_noCloseFrom >= 0 && i >= m_noCloseFrom)
+        // Once no '>' is left, every later '<' is text.
+        const qsizetype end = FindCloser(u'>', i, i + 1, m_noCloseFrom);
+        if (end < 0)
             return 0;
-        const qsizetype end = m_in.indexOf(u'>', i + 1);
-        if (end < 0) {
-            m_noCloseFrom = i;
-            return 0;
-        }
         qsizetype nameStart = i + 1 + (first == u'/' ? 1 : 0);
         qsizetype nameEnd = nameStart;
         while (nameEnd < end && (IsAsciiLetter(m_in[nameEnd]) || IsAsciiDigit(m_in[nameEnd])))
@@ -226,14 +217,22 @@ private:
 
     qsizetype SkipSound(qsizetype i)
     {
-        if (m_noBracketFrom >= 0 && i >= m_noBracketFrom)
-            return 0;
-        const qsizetype end = m_in.indexOf(u']', i + 7);
-        if (end < 0) {
-            m_noBracketFrom = i;
-            return 0;
-        }
-        return end + 1;
+        const qsizetype end = FindCloser(u']', i, i + 7, m_noBracketFrom);
+        return end < 0 ? 0 : end + 1;
+    }
+
+    // Where `closer` first stands at or after `from`, for an opener at `at`; -1 when it
+    // does not. A miss is kept in `noneFrom`, so that no search runs twice over the rest:
+    // later openers have no closer either.
+    template <typename Closer>
+    qsizetype FindCloser(Closer closer, qsizetype at, qsizetype from, qsizetype &noneFrom)
+    {
+        if (noneFrom >= 0 && at >= noneFrom)
+            return -1;
+        const qsizetype end = m_in.indexOf(closer, from);
+        if (end < 0)
+            noneFrom = at;
+        return end;
     }
 
     // A character reference at i: emits it and gives the position after it, or 0

@@ -104,32 +104,9 @@ QStringView Attribute(const QXmlStreamAttributes &attributes, QLatin1String name
 // readings (<rPh>) are not shown in the cell and left out.
 QString ReadStringItem(QXmlStreamReader &xml)
 {
-    QString text;
-    int depth = 1;
-    bool inText = false;
-    while (depth > 0 && !xml.atEnd()) {
-        switch (xml.readNext()) {
-        case QXmlStreamReader::StartElement:
-            if (xml.name() == QLatin1String("rPh") || xml.name() == QLatin1String("phoneticPr")) {
-                xml.skipCurrentElement();
-                break;
-            }
-            inText = xml.name() == QLatin1String("t");
-            ++depth;
-            break;
-        case QXmlStreamReader::EndElement:
-            inText = false;
-            --depth;
-            break;
-        case QXmlStreamReader::Characters:
-            if (inText)
-                text += xml.text();
-            break;
-        default:
-            break;
-        }
-    }
-    return text;
+    return ReadOoxmlRuns(xml, [](QStringView name, QString &) {
+        return name == QLatin1String("rPh") || name == QLatin1String("phoneticPr");
+    });
 }
 
 QStringList ReadSharedStrings(const ZipArchive &zip, const QString &part)

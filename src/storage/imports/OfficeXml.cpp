@@ -165,26 +165,74 @@ QString OneLine(QString text)
     return text.trimmed();
 }
 
-QString ReadOdfCellText(QXmlStreamReader &xml)
+QString ReadOoxmlRuns(QXmlStreamReader &xml, bool (*takes)(QStringView name, QString &text))
+{
+    QString text;
+    int depth = 1;
+    bool inText = false;
+    while (depth > 0 && !xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (takes(xml.name(), text)) {
+                xml.skipCurrentElement();
+                break;
+            }
+            inText = xml.name() == QLatin1String("t");
+            ++depth;
+            break;
+        case QXmlStreamReader::EndElement:
+            inText = false;
+            --depth;
+            break;
+        case QXmlStreamReader::Characters:
+            if (inText)
+                text += xml.text();
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
+}
+
+QString ReadCellParagraphs(QXmlStreamReader &xml, CellChild (*childOf)(QStringView name),
+                           QString (*paragraph)(QXmlStreamReader &xml))
 {
     QString text;
     int depth = 1;
     while (depth > 0 && !xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::StartElement) {
-            if (xml.name() == QLatin1String("p") || xml.name() == QLatin1String("h")) {
-                const QString paragraph = ReadOdfParagraph(xml);
-                if (!text.isEmpty() && !paragraph.isEmpty())
+            switch (childOf(xml.name())) {
+            case CellChild::Paragraph: {
+                const QString read = paragraph(xml);
+                if (!text.isEmpty() && !read.isEmpty())
                     text += QLatin1Char(' ');
-                text += paragraph;
-            } else if (xml.name() == QLatin1String("annotation")) {
+                text += read;
+                break;
+            }
+            case CellChild::Skipped:
                 xml.skipCurrentElement();
-            } else {
+                break;
+            case CellChild::Container:
                 ++depth;
+                break;
             }
         } else if (token == QXmlStreamReader::EndElement) {
             --depth;
         }
     }
-    return OneLine(text);
+    return text;
+}
+
+QString ReadOdfCellText(QXmlStreamReader &xml)
+{
+    return OneLine(ReadCellParagraphs(
+        xml,
+        [](QStringView name) {
+            if (name == QLatin1String("p") || name == QLatin1String("h"))
+                return CellChild::Paragraph;
+            return name == QLatin1String("annotation") ? CellChild::Skipped : CellChild::Container;
+        },
+        ReadOdfParagraph));
 }

@@ -20,7 +20,6 @@
 #include <cstring>
 #include <limits>
 #include <optional>
-#include <type_traits>
 
 namespace {
 
@@ -81,11 +80,8 @@ TextKind TextKindOf(const QString &path)
     throw FileError("Cannot open", path, NotAWordListReason(sniff));
 }
 
-// A package's lines, as a list or as the editor's text; `seen` gets its bytes
-// first when it is given.
-template <typename Result>
-Result ReadPackage(const QString &path, const std::function<void(QByteArrayView)> &seen,
-                   Result (*read)(QIODevice &), WordFileReadNotes *notes)
+// A package's text for the editor; `seen` gets its bytes first when it is given.
+QString ReadPackage(const QString &path, const std::function<void(QByteArrayView)> &seen, WordFileReadNotes *notes)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -94,23 +90,17 @@ Result ReadPackage(const QString &path, const std::function<void(QByteArrayView)
         const QByteArray bytes = ReadRest(file);
         seen(bytes);
     }
-    Result result;
+    QString text;
     try {
-        result = read(file);
+        text = ReadPackageText(file);
     } catch (const FileFormatError &error) {
         throw FileError("Cannot open", path, error.Reason());
     }
     // The deck reader writes a term's "#" as the fullwidth sign, which no deck holds
     // otherwise but by rare chance.
-    if (notes) {
-        if constexpr (std::is_same_v<Result, QString>) {
-            notes->protectedHashes += result.count(QChar(kTermHash));
-        } else {
-            for (const QString &line : result)
-                notes->protectedHashes += line.count(QChar(kTermHash));
-        }
-    }
-    return result;
+    if (notes)
+        notes->protectedHashes += text.count(QChar(kTermHash));
+    return text;
 }
 
 // The separator of a text file's columns when it is a spreadsheet: .csv and .tsv,
@@ -145,15 +135,6 @@ QStringList SheetLines(const QString &path, const QString &text, QChar separator
     if (notes)
         notes->protectedHashes += hashes;
     return lines;
-}
-
-// A text file's lines.
-QStringList TextLines(const QString &path, TextKind kind, const QByteArray &bytes, WordFileReadNotes *notes)
-{
-    const QString text = DecodePlainText(bytes);
-    if (const std::optional<QChar> separator = SheetSeparator(kind, text))
-        return SheetLines(path, text, *separator, notes);
-    return SplitLines(text);
 }
 
 // CR LF and a lone CR made LF, in place.
@@ -239,30 +220,6 @@ QStringList DecodeWordFile(const QByteArray &bytes)
     return SplitLines(DecodePlainText(bytes));
 }
 
-QStringList ReadWordFile(const QString &path, WordFileReadNotes *notes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError("Cannot open", path, file.errorString());
-    // Read into memory rather than mapped: another program truncating the file while
-    // it is mapped would kill this process with SIGBUS.
-    const QByteArray bytes = ReadRest(file);
-    const ContentSniff sniff = ContentKindOf(QByteArrayView(bytes).first(std::min(bytes.size(), kContentSniffSize)));
-    switch (sniff.kind) {
-    case ContentKind::Rtf:
-        return ReadRtfParagraphs(bytes);
-    case ContentKind::Zip:
-        file.close();
-        return ReadPackage(path, {}, ReadPackageLines, notes);
-    case ContentKind::Text:
-        return TextLines(path, TextKindOf(path), bytes, notes);
-    case ContentKind::Sqlite:
-    case ContentKind::Other:
-        break;
-    }
-    ThrowNotAWordList(path, sniff);
-}
-
 QString ReadWordFileText(const QString &path, const std::function<void(QByteArrayView)> &seen,
                          WordFileReadNotes *notes, const WordFileReadProgress &progress)
 {
@@ -305,7 +262,7 @@ QString ReadWordFileText(const QString &path, const std::function<void(QByteArra
         return ReadRtfText(head, [&] { return readInto(0); });
     case ContentKind::Zip:
         file.close();
-        return ReadPackage(path, seen, ReadPackageText, notes);
+        return ReadPackage(path, seen, notes);
     case ContentKind::Text:
         break;
     case ContentKind::Sqlite:

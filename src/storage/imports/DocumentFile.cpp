@@ -36,100 +36,106 @@ bool IsSkippedWordElement(QStringView name)
         || name == QLatin1String("commentReference");
 }
 
+// What a paragraph's elements other than its text runs add: tabs, breaks and hyphens;
+// the skipped ones nothing.
+bool TakeWordElement(QStringView name, QString &text)
+{
+    if (IsSkippedWordElement(name))
+        return true;
+    if (name == QLatin1String("tab")) {
+        text += QLatin1Char('\t');
+        return true;
+    }
+    if (name == QLatin1String("br") || name == QLatin1String("cr")) {
+        // A page or column break ends the line as a line break does.
+        text += QLatin1Char('\n');
+        return true;
+    }
+    if (name == QLatin1String("noBreakHyphen")) {
+        text += QChar(0x2011);
+        return true;
+    }
+    return false;
+}
+
 // The text of a paragraph (w:p) at its start element; ends on its end element.
 QString ReadWordParagraph(QXmlStreamReader &xml)
 {
-    QString text;
-    int depth = 1;
-    bool inText = false;
-    while (depth > 0 && !xml.atEnd()) {
-        switch (xml.readNext()) {
-        case QXmlStreamReader::StartElement: {
-            const QStringView name = xml.name();
-            if (IsSkippedWordElement(name)) {
-                xml.skipCurrentElement();
-            } else if (name == QLatin1String("tab")) {
-                text += QLatin1Char('\t');
-                xml.skipCurrentElement();
-            } else if (name == QLatin1String("br") || name == QLatin1String("cr")) {
-                // A page or column break ends the line as a line break does.
-                text += QLatin1Char('\n');
-                xml.skipCurrentElement();
-            } else if (name == QLatin1String("noBreakHyphen")) {
-                text += QChar(0x2011);
-                xml.skipCurrentElement();
-            } else {
-                inText = name == QLatin1String("t");
-                ++depth;
-            }
-            break;
-        }
-        case QXmlStreamReader::EndElement:
-            inText = false;
-            --depth;
-            break;
-        case QXmlStreamReader::Characters:
-            if (inText)
-                text += xml.text();
-            break;
-        default:
-            break;
-        }
-    }
-    return text;
+    return ReadOoxmlRuns(xml, TakeWordElement);
 }
 
 // The text of a table cell (w:tc): its paragraphs, nested tables' included, joined by
 // a blank.
 QString ReadWordCell(QXmlStreamReader &xml)
 {
-    QString text;
-    int depth = 1;
-    while (depth > 0 && !xml.atEnd()) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            if (xml.name() == QLatin1String("p")) {
-                const QString paragraph = OneLine(ReadWordParagraph(xml));
-                if (!text.isEmpty() && !paragraph.isEmpty())
-                    text += QLatin1Char(' ');
-                text += paragraph;
-            } else if (IsSkippedWordElement(xml.name()) || xml.name() == QLatin1String("tcPr")) {
-                xml.skipCurrentElement();
-            } else {
-                ++depth;
-            }
-        } else if (token == QXmlStreamReader::EndElement) {
-            --depth;
-        }
-    }
-    return text;
+    return ReadCellParagraphs(
+        xml,
+        [](QStringView name) {
+            if (name == QLatin1String("p"))
+                return CellChild::Paragraph;
+            if (IsSkippedWordElement(name) || name == QLatin1String("tcPr"))
+                return CellChild::Skipped;
+            return CellChild::Container;
+        },
+        [](QXmlStreamReader &xml) { return OneLine(ReadWordParagraph(xml)); });
 }
 
-// A table (w:tbl) at its start element: a line a row.
-void ReadWordTable(QXmlStreamReader &xml, QStringList &lines)
+// What an element inside a table is to ReadTableRows.
+enum class TablePart
+{
+    Row,
+    Cell,
+    Skipped,
+    Container,   // read on inside
+};
+
+// A table at its start element: a line a row, of the cells as `cell` reads them.
+void ReadTableRows(QXmlStreamReader &xml, QStringList &lines, TablePart (*partOf)(QStringView name),
+                   QString (*cell)(QXmlStreamReader &xml))
 {
     QStringList cells;
     int depth = 1;
     while (depth > 0 && !xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::StartElement) {
-            if (xml.name() == QLatin1String("tc")) {
-                cells.append(ReadWordCell(xml));
-            } else if (xml.name() == QLatin1String("tr")) {
+            switch (partOf(xml.name())) {
+            case TablePart::Cell:
+                cells.append(cell(xml));
+                break;
+            case TablePart::Skipped:
+                xml.skipCurrentElement();
+                break;
+            case TablePart::Row:
                 cells.clear();
                 ++depth;
-            } else if (xml.name() == QLatin1String("tblPr") || xml.name() == QLatin1String("tblGrid")
-                       || xml.name() == QLatin1String("trPr")) {
-                xml.skipCurrentElement();
-            } else {
+                break;
+            case TablePart::Container:
                 ++depth;
+                break;
             }
         } else if (token == QXmlStreamReader::EndElement) {
-            if (xml.name() == QLatin1String("tr"))
+            if (partOf(xml.name()) == TablePart::Row)
                 lines.append(RowLine(cells));
             --depth;
         }
     }
+}
+
+// A table (w:tbl) at its start element: a line a row.
+void ReadWordTable(QXmlStreamReader &xml, QStringList &lines)
+{
+    ReadTableRows(
+        xml, lines,
+        [](QStringView name) {
+            if (name == QLatin1String("tc"))
+                return TablePart::Cell;
+            if (name == QLatin1String("tr"))
+                return TablePart::Row;
+            if (name == QLatin1String("tblPr") || name == QLatin1String("tblGrid") || name == QLatin1String("trPr"))
+                return TablePart::Skipped;
+            return TablePart::Container;
+        },
+        ReadWordCell);
 }
 
 // ---- OpenDocument ----
@@ -138,27 +144,18 @@ void ReadWordTable(QXmlStreamReader &xml, QStringList &lines)
 // not cells of their own.
 void ReadOdfTable(QXmlStreamReader &xml, QStringList &lines)
 {
-    QStringList cells;
-    int depth = 1;
-    while (depth > 0 && !xml.atEnd()) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            if (xml.name() == QLatin1String("table-cell")) {
-                cells.append(ReadOdfCellText(xml));
-            } else if (xml.name() == QLatin1String("covered-table-cell")
-                       || xml.name() == QLatin1String("table-column")) {
-                xml.skipCurrentElement();
-            } else {
-                if (xml.name() == QLatin1String("table-row"))
-                    cells.clear();
-                ++depth;
-            }
-        } else if (token == QXmlStreamReader::EndElement) {
-            if (xml.name() == QLatin1String("table-row"))
-                lines.append(RowLine(cells));
-            --depth;
-        }
-    }
+    ReadTableRows(
+        xml, lines,
+        [](QStringView name) {
+            if (name == QLatin1String("table-cell"))
+                return TablePart::Cell;
+            if (name == QLatin1String("table-row"))
+                return TablePart::Row;
+            if (name == QLatin1String("covered-table-cell") || name == QLatin1String("table-column"))
+                return TablePart::Skipped;
+            return TablePart::Container;
+        },
+        ReadOdfCellText);
 }
 
 // What an OpenDocument text's body holds that is not its text: tracked deletions,

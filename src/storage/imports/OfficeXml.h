@@ -40,6 +40,25 @@ QByteArray ReadPart(const ZipArchive &zip, const QString &name, const QString &w
 // stopped on an error.
 void CheckXml(const QXmlStreamReader &xml, const QString &what);
 
+// The text of an OOXML element made of runs (a paragraph, a string item) at its start
+// element: the characters inside its <t> elements. Every other element inside goes to
+// `takes` first, which may add to the text and returns true to leave the element out,
+// or false to read on inside it. Ends on its end element.
+QString ReadOoxmlRuns(QXmlStreamReader &xml, bool (*takes)(QStringView name, QString &text));
+
+// What a table cell's child element is to ReadCellParagraphs.
+enum class CellChild
+{
+    Paragraph,
+    Skipped,
+    Container,   // read on inside
+};
+
+// The paragraphs of a table cell at its start element, each as `paragraph` reads it,
+// joined by a blank where both sides hold text. Ends on its end element.
+QString ReadCellParagraphs(QXmlStreamReader &xml, CellChild (*childOf)(QStringView name),
+                           QString (*paragraph)(QXmlStreamReader &xml));
+
 // The text of an OpenDocument paragraph or heading at its start element, with its
 // spans, links, spaces (text:s), tabs and line breaks (as a blank, since a word list
 // line holds none); notes, annotations and frames are left out. Ends on its end

@@ -29,20 +29,17 @@ struct WordFileReadCancelled
 {
 };
 
-// Reads a word list file. What it is comes from its content, never from its name:
-// RTF, plain text in any encoding (see DecodePlainText), a ZIP (a flash-card package,
-// workbook or document, whatever its name: see ReadPackageLines), else no word list.
-// Plain text is a spreadsheet's rows for .csv and .tsv, and for a .txt file whose rows
-// are columns (see IsTabTable) or that begins with a flash-card program's export header. Throws AppError "Cannot open file
-// \"<path>\". <reason>" or "Failed to Load Stream"; a file that is no word list gives
-// the first with "It is not a word list: it looks like ..." as the reason, a package
-// or spreadsheet that cannot be read what is wrong with it.
-QStringList ReadWordFile(const QString &path, WordFileReadNotes *notes = nullptr);
-
-// The lines of a word list file joined with '\n', as the editor takes them; the
-// kinds of file as for ReadWordFile. The file
-// is read in chunks and never held whole when it is RTF; `seen` gets each chunk of its
-// bytes in order as it is read. The same errors as ReadWordFile.
+// Reads a word list file: its lines joined with '\n', as the editor takes them. What
+// it is comes from its content, never from its name: RTF, plain text in any encoding
+// (see DecodePlainText), a ZIP (a flash-card package, workbook or document, whatever
+// its name: see ReadPackageText), else no word list. Plain text is a spreadsheet's
+// rows for .csv and .tsv, and for a .txt file whose rows are columns (see IsTabTable)
+// or that begins with a flash-card program's export header. The file is read in chunks
+// and never held whole when it is RTF; `seen` gets each chunk of its bytes in order as
+// it is read. Throws AppError "Cannot open file \"<path>\". <reason>" or "Failed to
+// Load Stream"; a file that is no word list gives the first with "It is not a word
+// list: it looks like ..." as the reason, a package or spreadsheet that cannot be read
+// what is wrong with it.
 QString ReadWordFileText(const QString &path,
                          const std::function<void(QByteArrayView)> &seen = {},
                          WordFileReadNotes *notes = nullptr, const WordFileReadProgress &progress = {});
@@ -51,7 +48,7 @@ QString ReadWordFileText(const QString &path,
 // non-empty line with the same number of tabs and no "#" before the first one.
 bool IsTabTable(QStringView text);
 
-// The file's bytes as they are; the same errors as ReadWordFile.
+// The file's bytes as they are; the same errors as ReadWordFileText.
 QByteArray ReadFileBytes(const QString &path);
 
 // Replaces the file with the bytes atomically; the same errors as WriteWordFile.

@@ -283,6 +283,16 @@ QByteArray UnpackCollection(const ZipArchive &zip)
     return bytes;
 }
 
+// A collection's notes as LineWriter writes them: a list of lines or one text.
+template <typename Notes>
+Notes CollectionNotes(QByteArray database)
+{
+    Notes notes;
+    LineWriter out(notes);
+    ReadCollection(database.data(), database.size(), out);
+    return notes;
+}
+
 } // namespace
 
 bool IsAnkiPackage(const ZipArchive &zip)
@@ -292,28 +302,17 @@ bool IsAnkiPackage(const ZipArchive &zip)
 
 QStringList ReadAnkiPackage(const ZipArchive &zip)
 {
-    QStringList lines;
-    LineWriter out(lines);
-    QByteArray database = UnpackCollection(zip);
-    ReadCollection(database.data(), database.size(), out);
-    return lines;
+    return CollectionNotes<QStringList>(UnpackCollection(zip));
 }
 
 QString ReadAnkiPackageText(const ZipArchive &zip)
 {
-    QString text;
-    LineWriter out(text);
-    QByteArray database = UnpackCollection(zip);
-    ReadCollection(database.data(), database.size(), out);
-    return text;
+    return CollectionNotes<QString>(UnpackCollection(zip));
 }
 
 QStringList ReadAnkiCollection(QByteArray database)
 {
-    QStringList lines;
-    LineWriter out(lines);
-    ReadCollection(database.data(), database.size(), out);
-    return lines;
+    return CollectionNotes<QStringList>(std::move(database));
 }
 
 namespace {
