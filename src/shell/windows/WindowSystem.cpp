@@ -4,7 +4,6 @@
 #include "X11.h"
 
 #include <QByteArray>
-#include <QGuiApplication>
 #include <QList>
 #include <QTimer>
 #include <QWidget>
@@ -72,8 +71,6 @@ void PreferX11OnWayland(int argc, char **argv)
         arguments.append(QByteArray(argv[i]));
     PreferX11(arguments);
 }
-
-
 
 void SetSkipTaskbar(QWidget *window)
 {
