@@ -35,7 +35,6 @@ public:
     static void SetNextOpenFile(std::optional<QString> path);
     static void SetNextAnswer(bool yes);
     static void SetScripted(bool scripted);
-    static bool Scripted();
     // What the last scripted call was given: the font or colour it started from, the
     // question asked, the file the open dialog would have started at.
     static std::optional<FontSpec> LastOfferedFont();

@@ -1,6 +1,6 @@
 #include "TrayHostLinux.h"
 
-#include "WindowSystem.h"
+#include "X11.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -10,19 +10,13 @@
 #include <QDBusVariant>
 #include <QCoreApplication>
 
-#include <xcb/xcb.h>
 #include <xcb/xfixes.h>
-
-#include <cstdlib>
 
 namespace {
 
 const QString WatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString WatcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString WatcherInterface = QStringLiteral("org.kde.StatusNotifierWatcher");
-
-template <typename Reply>
-using XReply = std::unique_ptr<Reply, decltype(&std::free)>;
 
 } // namespace
 
@@ -112,39 +106,31 @@ void TrayHostLinux::NoteIconMade()
 
 void TrayHostLinux::WatchXEmbed()
 {
-    const std::optional<WindowSystem::X11Screen> screen = WindowSystem::QtX11Screen();
+    const std::optional<X11::Screen> screen = X11::QtScreen();
     if (!screen)
         return;
     xcb_connection_t *x = screen->connection;
-    const xcb_window_t root = screen->root;
-    const int screenNumber = screen->number;
-
-    const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(screenNumber);
-    XReply<xcb_intern_atom_reply_t> atom(
-        xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, uint16_t(name.size()), name.constData()), nullptr),
-        &std::free);
-    if (!atom)
+    const xcb_atom_t trayAtom = X11::Atom(x, "_NET_SYSTEM_TRAY_S" + QByteArray::number(screen->number));
+    if (trayAtom == XCB_ATOM_NONE)
         return;
-    m_trayAtom = atom->atom;
+    m_trayAtom = trayAtom;
 
     // A tray takes the selection when it starts and loses it when it ends: XFixes
     // reports both, so nothing needs to look again later. Selected before the owner is
     // read, so that no change falls in between.
     const xcb_query_extension_reply_t *xfixes = xcb_get_extension_data(x, &xcb_xfixes_id);
     if (xfixes && xfixes->present) {
-        XReply<xcb_xfixes_query_version_reply_t> version(
-            xcb_xfixes_query_version_reply(x, xcb_xfixes_query_version(x, 5, 0), nullptr), &std::free);
+        const auto version = X11::Own(xcb_xfixes_query_version_reply(x, xcb_xfixes_query_version(x, 5, 0), nullptr));
         if (version) {
             m_xfixesEvent = xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY;
             QCoreApplication::instance()->installNativeEventFilter(this);
-            xcb_xfixes_select_selection_input(x, root, m_trayAtom,
+            xcb_xfixes_select_selection_input(x, screen->root, m_trayAtom,
                 XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER
                     | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
                     | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
         }
     }
-    XReply<xcb_get_selection_owner_reply_t> owner(
-        xcb_get_selection_owner_reply(x, xcb_get_selection_owner(x, m_trayAtom), nullptr), &std::free);
+    const auto owner = X11::Own(xcb_get_selection_owner_reply(x, xcb_get_selection_owner(x, m_trayAtom), nullptr));
     Update(&TrayHostState::xembed, owner && owner->owner != XCB_WINDOW_NONE);
 }
 

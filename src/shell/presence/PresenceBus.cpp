@@ -1,5 +1,7 @@
 #include "PresenceBus.h"
 
+#include "BusObject.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -12,38 +14,26 @@ namespace {
 
 const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 
-const QString SaverService = QStringLiteral("org.freedesktop.ScreenSaver");
-const QString SaverPath = QStringLiteral("/org/freedesktop/ScreenSaver");
-const QString SaverInterface = QStringLiteral("org.freedesktop.ScreenSaver");
-
 const QString LoginService = QStringLiteral("org.freedesktop.login1");
 const QString LoginPath = QStringLiteral("/org/freedesktop/login1");
-const QString ManagerInterface = QStringLiteral("org.freedesktop.login1.Manager");
 const QString SessionInterface = QStringLiteral("org.freedesktop.login1.Session");
 const QString LockedHint = QStringLiteral("LockedHint");
+const BusObject LoginManager{LoginService, LoginPath, QStringLiteral("org.freedesktop.login1.Manager")};
 
-const QString IdleService = QStringLiteral("org.gnome.Mutter.IdleMonitor");
-const QString IdlePath = QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core");
-const QString IdleInterface = QStringLiteral("org.gnome.Mutter.IdleMonitor");
+const BusObject IdleMonitor{QStringLiteral("org.gnome.Mutter.IdleMonitor"),
+                            QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"),
+                            QStringLiteral("org.gnome.Mutter.IdleMonitor")};
+
+const BusObject &Saver = DesktopScreenSaver;
 
 QDBusConnection Bus(bool system)
 {
     return system ? QDBusConnection::systemBus() : QDBusConnection::sessionBus();
 }
 
-QDBusMessage Call(const QString &service, const QString &path, const QString &interface, const QString &method,
-                  const QVariantList &arguments = {})
+BusObject Session(const QString &path)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
-    // Only a service that already runs is asked; nothing is started for this.
-    message.setAutoStartService(false);
-    message.setArguments(arguments);
-    return message;
-}
-
-QDBusMessage GetProperty(const QString &service, const QString &path, const QString &interface, const QString &name)
-{
-    return Call(service, path, PropertiesInterface, QStringLiteral("Get"), {interface, name});
+    return BusObject{LoginService, path, SessionInterface};
 }
 
 } // namespace
@@ -76,20 +66,20 @@ void PresenceBus::WatchLocked(bool on)
     if (session.isConnected()) {
         const QString signal = QStringLiteral("ActiveChanged");
         if (on) {
-            session.connect(SaverService, SaverPath, SaverInterface, signal, this, SLOT(OnScreenSaverActive(bool)));
+            session.connect(Saver.service, Saver.path, Saver.interface, signal, this, SLOT(OnScreenSaverActive(bool)));
             // A screen saver that quits or crashes while active never says it is off.
-            m_saverGone = new QDBusServiceWatcher(SaverService, session, QDBusServiceWatcher::WatchForUnregistration,
+            m_saverGone = new QDBusServiceWatcher(Saver.service, session, QDBusServiceWatcher::WatchForUnregistration,
                                                   this);
             connect(m_saverGone, &QDBusServiceWatcher::serviceUnregistered, this,
                     [this] { OnScreenSaverActive(false); });
         } else {
-            session.disconnect(SaverService, SaverPath, SaverInterface, signal, this, SLOT(OnScreenSaverActive(bool)));
+            session.disconnect(Saver.service, Saver.path, Saver.interface, signal, this, SLOT(OnScreenSaverActive(bool)));
             delete m_saverGone;
             m_saverGone = nullptr;
         }
     }
     if (on) {
-        Ask<bool>(false, Call(SaverService, SaverPath, SaverInterface, QStringLiteral("GetActive")),
+        Ask<bool>(false, Saver.Call(QStringLiteral("GetActive")),
                   [this, generation](bool active) {
                       if (generation == m_lockGeneration)
                           OnScreenSaverActive(active);
@@ -126,7 +116,7 @@ void PresenceBus::WatchSession(bool on)
         AskLockedHint();
     };
     auto getSession = [this, follow](const QString &id) {
-        Ask<QDBusObjectPath>(true, Call(LoginService, LoginPath, ManagerInterface, QStringLiteral("GetSession"), {id}),
+        Ask<QDBusObjectPath>(true, LoginManager.Call(QStringLiteral("GetSession"), {id}),
                              follow);
     };
     const QString id = qEnvironmentVariable("XDG_SESSION_ID");
@@ -134,15 +124,14 @@ void PresenceBus::WatchSession(bool on)
         getSession(id);
         return;
     }
-    Ask<QDBusVariant>(true, GetProperty(LoginService, LoginPath + QStringLiteral("/session/auto"), SessionInterface,
-                                        QStringLiteral("Id")),
+    Ask<QDBusVariant>(true, Session(LoginPath + QStringLiteral("/session/auto")).GetProperty(QStringLiteral("Id")),
                       [getSession](const QDBusVariant &autoId) { getSession(autoId.variant().toString()); });
 }
 
 void PresenceBus::AskLockedHint()
 {
     const int generation = m_lockGeneration;
-    Ask<QDBusVariant>(true, GetProperty(LoginService, m_sessionPath, SessionInterface, LockedHint),
+    Ask<QDBusVariant>(true, Session(m_sessionPath).GetProperty(LockedHint),
                       [this, generation](const QDBusVariant &locked) {
                           if (generation == m_lockGeneration)
                               emit LockedChanged(PresenceSource::LockReporter::Session, locked.variant().toBool());
@@ -172,19 +161,19 @@ void PresenceBus::WatchIdle(std::chrono::milliseconds after)
     const int generation = ++m_idleGeneration;
     const QString signal = QStringLiteral("WatchFired");
     if (m_idleAfter == 0)
-        session.connect(IdleService, IdlePath, IdleInterface, signal, this, SLOT(OnWatchFired(uint)));
+        session.connect(IdleMonitor.service, IdleMonitor.path, IdleMonitor.interface, signal, this, SLOT(OnWatchFired(uint)));
     else if (ms == 0)
-        session.disconnect(IdleService, IdlePath, IdleInterface, signal, this, SLOT(OnWatchFired(uint)));
+        session.disconnect(IdleMonitor.service, IdleMonitor.path, IdleMonitor.interface, signal, this, SLOT(OnWatchFired(uint)));
     m_idleAfter = ms;
     if (ms == 0)
         return;
-    Ask<uint>(false, Call(IdleService, IdlePath, IdleInterface, QStringLiteral("AddIdleWatch"), {quint64(ms)}),
+    Ask<uint>(false, IdleMonitor.Call(QStringLiteral("AddIdleWatch"), {quint64(ms)}),
               [this, generation](uint id) {
                   if (generation == m_idleGeneration)
                       m_idleWatch = id;
                   else
                       QDBusConnection::sessionBus().send(
-                          Call(IdleService, IdlePath, IdleInterface, QStringLiteral("RemoveWatch"), {id}));
+                          IdleMonitor.Call(QStringLiteral("RemoveWatch"), {id}));
               });
 }
 
@@ -193,7 +182,7 @@ void PresenceBus::RemoveIdleWatches()
     for (uint *watch : {&m_idleWatch, &m_activeWatch}) {
         if (*watch) {
             QDBusConnection::sessionBus().send(
-                Call(IdleService, IdlePath, IdleInterface, QStringLiteral("RemoveWatch"), {*watch}));
+                IdleMonitor.Call(QStringLiteral("RemoveWatch"), {*watch}));
         }
         *watch = 0;
     }
@@ -212,7 +201,7 @@ void PresenceBus::OnWatchFired(uint id)
         return;
     emit IdleChanged(true);
     const int generation = m_idleGeneration;
-    Ask<uint>(false, Call(IdleService, IdlePath, IdleInterface, QStringLiteral("AddUserActiveWatch")),
+    Ask<uint>(false, IdleMonitor.Call(QStringLiteral("AddUserActiveWatch")),
               [this, generation](uint active) {
                   if (generation == m_idleGeneration)
                       m_activeWatch = active;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ApplicationOwned.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPoint>
@@ -33,7 +35,8 @@ public:
     static QByteArray RaiseCommand(quint32 windowId, const QPoint &at);
 
 private:
-    TilingIpc();
+    friend TilingIpc &ApplicationOwned<TilingIpc>();
+    explicit TilingIpc(QObject *application);
     bool RunCommand(const QByteArray &command);
     void Subscribe();
     void ReadEvents();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ApplicationOwned.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QByteArrayList>
 #include <QList>
@@ -42,7 +44,8 @@ private:
         int corrections = 0;
     };
 
-    WindowStateKeeper();
+    friend WindowStateKeeper &ApplicationOwned<WindowStateKeeper>();
+    explicit WindowStateKeeper(QObject *application);
     Wish &WishFor(QWidget *window);
     void Apply(const Wish &wish);
     void Change(QWidget *window, const QByteArrayList &states, bool add, bool allDesktops);

@@ -1,11 +1,7 @@
 #pragma once
 
-#include <cstdint>
-#include <optional>
-
 class QByteArray;
 class QWidget;
-struct xcb_connection_t;
 
 // Window-manager requests the card and the settings window need (X11 through EWMH;
 // elsewhere they do nothing).
@@ -54,16 +50,4 @@ void HideUnlessMinimised(QWidget *window);
 // Ends the launcher's startup notification for a start that shows no window (--quit).
 void EndStartupNotification(const QByteArray &token);
 
-// True when the program talks to an X server (the xcb platform).
-bool IsX11();
-
-// Qt's own X connection and the screen it opened (the one $DISPLAY names), for code
-// that reads its X events among Qt's through a native event filter; none off X11.
-struct X11Screen
-{
-    xcb_connection_t *connection;
-    uint32_t root;
-    int number;
-};
-std::optional<X11Screen> QtX11Screen();
 } // namespace WindowSystem

@@ -16,7 +16,6 @@ public:
     explicit InterfaceTranslator(QObject *parent = nullptr);
 
     void Follow(bool russian);
-    bool Installed() const { return m_installed; }
 
     QString translate(const char *context, const char *sourceText, const char *disambiguation = nullptr,
                       int n = -1) const override;

@@ -35,7 +35,6 @@ private:
     void FollowActiveWindow();
     void ReportFullScreen();
     bool IsOwnWindow(uint32_t window) const;
-    uint32_t Atom(const char *name);
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
     xcb_connection_t *m_x = nullptr;   // Qt's

@@ -1,27 +1,18 @@
 #include "PresenceX11.h"
 
-#include "WindowSystem.h"
+#include "X11.h"
 
 #include <QGuiApplication>
 #include <QWindow>
 
 #include <xcb/sync.h>
-#include <xcb/xcb.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
 
-template <typename Reply>
-using XReply = std::unique_ptr<Reply, decltype(&std::free)>;
-
-template <typename Reply>
-XReply<Reply> Own(Reply *reply)
-{
-    return XReply<Reply>(reply, &std::free);
-}
+using X11::Own;
 
 int64_t FromX(xcb_sync_int64_t value)
 {
@@ -46,7 +37,7 @@ bool PresenceX11::Connect()
 {
     if (m_x)
         return true;
-    const std::optional<WindowSystem::X11Screen> screen = m_unusable ? std::nullopt : WindowSystem::QtX11Screen();
+    const std::optional<X11::Screen> screen = m_unusable ? std::nullopt : X11::QtScreen();
     if (!screen) {
         m_unusable = true;
         return false;
@@ -55,12 +46,6 @@ bool PresenceX11::Connect()
     m_root = screen->root;
     QCoreApplication::instance()->installNativeEventFilter(this);
     return true;
-}
-
-uint32_t PresenceX11::Atom(const char *name)
-{
-    auto reply = Own(xcb_intern_atom_reply(m_x, xcb_intern_atom(m_x, 0, uint16_t(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : uint32_t(XCB_ATOM_NONE);
 }
 
 // ---- No input for a while ----
@@ -157,11 +142,7 @@ void PresenceX11::SelectRootProperties()
 {
     // Qt follows the root window's properties itself; added to its mask where it does
     // not, and left there.
-    auto attributes = Own(xcb_get_window_attributes_reply(m_x, xcb_get_window_attributes(m_x, m_root), nullptr));
-    if (!attributes || (attributes->your_event_mask & XCB_EVENT_MASK_PROPERTY_CHANGE))
-        return;
-    const uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(m_x, m_root, XCB_CW_EVENT_MASK, &mask);
+    X11::AddEventMask(m_x, m_root, XCB_EVENT_MASK_PROPERTY_CHANGE);
 }
 
 void PresenceX11::WatchFullScreen(bool on)
@@ -170,9 +151,9 @@ void PresenceX11::WatchFullScreen(bool on)
         return;
     m_watchFullScreen = on;
     if (on && !m_activeWindowAtom) {
-        m_activeWindowAtom = Atom("_NET_ACTIVE_WINDOW");
-        m_stateAtom = Atom("_NET_WM_STATE");
-        m_fullScreenAtom = Atom("_NET_WM_STATE_FULLSCREEN");
+        m_activeWindowAtom = X11::Atom(m_x, "_NET_ACTIVE_WINDOW");
+        m_stateAtom = X11::Atom(m_x, "_NET_WM_STATE");
+        m_fullScreenAtom = X11::Atom(m_x, "_NET_WM_STATE_FULLSCREEN");
     }
     if (on) {
         SelectRootProperties();
@@ -187,11 +168,8 @@ void PresenceX11::WatchFullScreen(bool on)
 
 void PresenceX11::FollowActiveWindow()
 {
-    auto reply = Own(xcb_get_property_reply(
-        m_x, xcb_get_property(m_x, 0, m_root, m_activeWindowAtom, XCB_ATOM_WINDOW, 0, 1), nullptr));
-    uint32_t active = 0;
-    if (reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) >= 4)
-        active = *static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));
+    const QList<uint32_t> activeWindow = X11::Property32(m_x, m_root, m_activeWindowAtom, XCB_ATOM_WINDOW, 1);
+    uint32_t active = activeWindow.isEmpty() ? 0 : activeWindow.first();
     if (IsOwnWindow(active))
         active = 0;
     if (active != m_activeWindow) {
@@ -207,16 +185,8 @@ void PresenceX11::FollowActiveWindow()
 
 void PresenceX11::ReportFullScreen()
 {
-    bool fullScreen = false;
-    if (m_activeWindow) {
-        auto reply = Own(xcb_get_property_reply(
-            m_x, xcb_get_property(m_x, 0, m_activeWindow, m_stateAtom, XCB_ATOM_ATOM, 0, 64), nullptr));
-        if (reply && reply->format == 32) {
-            const auto *atoms = static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));
-            const int count = xcb_get_property_value_length(reply.get()) / 4;
-            fullScreen = std::find(atoms, atoms + count, m_fullScreenAtom) != atoms + count;
-        }
-    }
+    const bool fullScreen = m_activeWindow
+        && X11::Property32(m_x, m_activeWindow, m_stateAtom, XCB_ATOM_ATOM, 64).contains(m_fullScreenAtom);
     emit FullScreenChanged(fullScreen);
 }
 

@@ -16,7 +16,7 @@ struct PresenceOptions
 };
 
 // Watches the desktop for the user's presence, by events only: while nothing changes it
-// never wakes the program. One implementation per platform; Create() picks this one's.
+// never wakes the program. Create() makes the desktop's; tests put their own in its place.
 class PresenceMonitor : public QObject
 {
     Q_OBJECT

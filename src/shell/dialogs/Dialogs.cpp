@@ -215,11 +215,6 @@ void Dialogs::SetScripted(bool scripted)
     g_scripted = scripted;
 }
 
-bool Dialogs::Scripted()
-{
-    return g_scripted;
-}
-
 QString Dialogs::LastQuestion()
 {
     return g_lastQuestion;

@@ -1,7 +1,9 @@
 #include "PresenceSourceLinux.h"
 
+#include "X11.h"
+
 PresenceSourceLinux::PresenceSourceLinux()
-    : m_wayland(qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+    : m_wayland(X11::WaylandSession())
 {
     connect(&m_x, &PresenceX11::IdleChanged, this, &PresenceSource::IdleChanged);
     connect(&m_x, &PresenceX11::FullScreenChanged, this, &PresenceSource::FullScreenChanged);

@@ -1,6 +1,5 @@
 #include "TilingIpc.h"
 
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -96,17 +95,13 @@ quint32 ReadU32(const char *at)
 
 TilingIpc &TilingIpc::Instance()
 {
-    static QPointer<TilingIpc> ipc;
-    if (!ipc)
-        ipc = new TilingIpc;
-    return *ipc;
+    return ApplicationOwned<TilingIpc>();
 }
 
-TilingIpc::TilingIpc()
-    : m_path(SocketPath())
+TilingIpc::TilingIpc(QObject *application)
+    : QObject(application)
+    , m_path(SocketPath())
 {
-    if (QCoreApplication *app = QCoreApplication::instance())
-        setParent(app);
 }
 
 bool TilingIpc::Available()
