@@ -82,10 +82,12 @@ TEST_F(ProgramDirTest, ReadOnlyCopyStartsFromTheFilesBesideIt)
     for (const auto &entry : cases) {
         QFile::remove(Fallback() + QStringLiteral("kmnt.ini"));
         QFile::remove(beside + QStringLiteral("kmnt.ini"));
-        if (entry.inOwn)
+        if (entry.inOwn) {
             ASSERT_TRUE(put(Fallback() + QStringLiteral("kmnt.ini")));
-        if (entry.beside)
+        }
+        if (entry.beside) {
             ASSERT_TRUE(put(beside + QStringLiteral("kmnt.ini")));
+        }
         EXPECT_EQ(readOnly.ReadPath(QStringLiteral("kmnt.ini")), entry.expected)
             << entry.inOwn << entry.beside;
         // A writable program folder never reads elsewhere.

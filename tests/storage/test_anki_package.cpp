@@ -9,6 +9,7 @@
 #include "ZipArchive.h"
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
@@ -240,10 +241,19 @@ TEST_F(AnkiPackageTest, NothingExtractedToDisk)
 {
     const QString path = PathOf("deck.apkg");
     AnkiDeck::WriteLatestPackage(path, kNotes);
-    const QStringList before = QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    ASSERT_EQ(ReadWordFile(path), kLines);
+    // A temporary folder of this test's own: other tests running beside it write to the
+    // shared one.
+    const QString temporary = PathOf("tmp");
+    ASSERT_TRUE(QDir().mkdir(temporary));
+    const bool hadTmpDir = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray oldTmpDir = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary));
+    ASSERT_EQ(QDir::tempPath(), temporary);
+    const QStringList lines = ReadWordFile(path);
+    hadTmpDir ? qputenv("TMPDIR", oldTmpDir) : qunsetenv("TMPDIR");
+    ASSERT_EQ(lines, kLines);
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{"deck.apkg"});
-    EXPECT_EQ(QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+    EXPECT_EQ(QDir(temporary).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
 }
 
 } // namespace
