@@ -7,6 +7,7 @@
 #include "SizedFilesIcon.h"
 #include "SystemReason.h"
 #include "TrayHost.h"
+#include "Unit1Controls.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -22,17 +23,11 @@
 #include <QTimer>
 #include <utility>
 
+using namespace Form1Controls;
+
 namespace {
 constexpr QSize DesignClientSize(349, 319);
 constexpr QRect EditorDesignPlace(0, 8, 258, 280);
-
-template <class Widget>
-Widget *Place(Widget *widget, const char *name, int x, int y, int width, int height)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(x, y, width, height);
-    return widget;
-}
 
 QSlider *MakeTrackBar(QWidget *parent, const char *name, int x, int y, int width, int minimum,
                       int maximum, int tickInterval, int position)
@@ -52,14 +47,6 @@ QComboBox *MakeList(QWidget *parent, const char *name, int x, int y)
     auto *list = Place(new QComboBox(parent), name, x, y, 113, 21);
     list->setEditable(false);
     return list;
-}
-
-QLabel *MakeLabel(QWidget *parent, const char *name, int x, int y)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->move(x, y);
-    return label;
 }
 
 // "MS Sans Serif" 8 points (11 pixels: the layout is in pixels). Where it is missing,

@@ -3,23 +3,18 @@
 
 #include "LinkLabel.h"
 #include "PDJButton.h"
+#include "Unit1Controls.h"
 #include "WinColor.h"
 #include "XPPanel.h"
 
 #include <QDesktopServices>
 #include <QLabel>
 
+using namespace Form1Controls;
+
 namespace {
 const QString ContactEmail = QStringLiteral(KEMINTA_CONTACT_EMAIL);
 const QString WebsiteHost = QStringLiteral(KEMINTA_WEBSITE_HOST);
-
-QLabel *MakeInfoLabel(QWidget *parent, const char *name, int x, int y, int width, int height)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setGeometry(x, y, width, height);
-    return label;
-}
 
 void SetTextColor(QLabel *label, const QColor &color)
 {
@@ -53,7 +48,7 @@ void TForm1::BuildInfoPage()
     XPPanel1->setGeometry(0, 8, 337, 201);
     XPPanel1->SetColor(WinColor::ToQColor(WinColor::ApplicationWorkspace));
 
-    TntLabel2 = MakeInfoLabel(XPPanel1, "TntLabel2", 24, 8, 297, 41);
+    TntLabel2 = Place(new QLabel(XPPanel1), "TntLabel2", 24, 8, 297, 41);
     TntLabel2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     TntLabel2->setWordWrap(true);
     QFont title(QStringLiteral("MS Sans Serif"));
@@ -64,7 +59,7 @@ void TForm1::BuildInfoPage()
     TntLabel2->setFont(title);
     SetTextColor(TntLabel2, Qt::white);
 
-    TntLabel1 = MakeInfoLabel(XPPanel1, "TntLabel1", 8, 96, 321, 65);
+    TntLabel1 = Place(new QLabel(XPPanel1), "TntLabel1", 8, 96, 321, 65);
     TntLabel1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     TntLabel1->setWordWrap(true);
     SetTextColor(TntLabel1, QColor(0xC0, 0xC0, 0xC0));
@@ -76,9 +71,7 @@ void TForm1::BuildInfoPage()
     TntLabel3 = mail;
     TntLabel4 = site;
 
-    PDJButton8 = new PDJButton(QString(), page);
-    PDJButton8->setObjectName(QStringLiteral("PDJButton8"));
-    PDJButton8->setGeometry(272, 262, 69, 25);
+    PDJButton8 = Place(new PDJButton(QString(), page), "PDJButton8", 272, 262, 69, 25);
     connect(PDJButton8, &QPushButton::clicked, this, &TForm1::PDJButton7Click);
 }
 

@@ -5,6 +5,7 @@
 
 #include "PDJButton.h"
 #include "SettingsKeys.h"
+#include "Unit1Controls.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -14,57 +15,27 @@
 #include <QLabel>
 #include <QSpinBox>
 
+using namespace Form1Controls;
+
 void TForm1::BuildMorePage()
 {
     QWidget *page = TabSheet4;
 
-    GroupBox5 = new QGroupBox(page);
-    GroupBox5->setObjectName(QStringLiteral("GroupBox5"));
-    GroupBox5->setGeometry(0, 8, 337, 97);
-
-    Label9 = new QLabel(GroupBox5);
-    Label9->setObjectName(QStringLiteral("Label9"));
-    Label9->move(8, 25);
-    SpinEdit1 = new QSpinBox(GroupBox5);
-    SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
-    SpinEdit1->setGeometry(248, 21, 81, 21);
-    // Design values as the settings file's defaults: a file without the section changes nothing.
-    const SettingKeyInfo &away = KeyInfo(SettingKey::AwayMinutes);
-    SpinEdit1->setRange(away.minimum, away.maximum);
-    SpinEdit1->setValue(away.defaultValue);
-    SpinEdit1->setAlignment(Qt::AlignRight);
+    GroupBox5 = Place(new QGroupBox(page), "GroupBox5", 0, 8, 337, 97);
+    Label9 = MakeLabel(GroupBox5, "Label9", 8, 25);
+    SpinEdit1 = MakeKeySpinBox(GroupBox5, "SpinEdit1", 248, 21, 81, SettingKey::AwayMinutes);
     Label9->setBuddy(SpinEdit1);
-
-    TntCheckBox3 = new QCheckBox(GroupBox5);
-    TntCheckBox3->setObjectName(QStringLiteral("TntCheckBox3"));
-    TntCheckBox3->setGeometry(8, 50, 321, 17);
-    TntCheckBox3->setChecked(KeyInfo(SettingKey::PauseLocked).defaultValue != 0);
-    TntCheckBox4 = new QCheckBox(GroupBox5);
-    TntCheckBox4->setObjectName(QStringLiteral("TntCheckBox4"));
-    TntCheckBox4->setGeometry(8, 72, 321, 17);
-    TntCheckBox4->setChecked(KeyInfo(SettingKey::PauseFullScreen).defaultValue != 0);
+    TntCheckBox3 = MakeKeyCheckBox(GroupBox5, "TntCheckBox3", 8, 50, 321, SettingKey::PauseLocked);
+    TntCheckBox4 = MakeKeyCheckBox(GroupBox5, "TntCheckBox4", 8, 72, 321, SettingKey::PauseFullScreen);
 
     // The spaced order: read at every pick, nothing to tell anyone when they change.
-    GroupBox6 = new QGroupBox(page);
-    GroupBox6->setObjectName(QStringLiteral("GroupBox6"));
-    GroupBox6->setGeometry(0, 109, 337, 46);
-    Label10 = new QLabel(GroupBox6);
-    Label10->setObjectName(QStringLiteral("Label10"));
-    Label10->move(8, 21);
-    SpinEdit2 = new QSpinBox(GroupBox6);
-    SpinEdit2->setObjectName(QStringLiteral("SpinEdit2"));
-    SpinEdit2->setGeometry(100, 17, 56, 21);
-    const SettingKeyInfo &newPerDay = KeyInfo(SettingKey::NewPerDay);
-    SpinEdit2->setRange(newPerDay.minimum, newPerDay.maximum);
-    SpinEdit2->setValue(newPerDay.defaultValue);
-    SpinEdit2->setAlignment(Qt::AlignRight);
+    GroupBox6 = Place(new QGroupBox(page), "GroupBox6", 0, 109, 337, 46);
+    Label10 = MakeLabel(GroupBox6, "Label10", 8, 21);
+    SpinEdit2 = MakeKeySpinBox(GroupBox6, "SpinEdit2", 100, 17, 56, SettingKey::NewPerDay);
     Label10->setBuddy(SpinEdit2);
-    Label11 = new QLabel(GroupBox6);
-    Label11->setObjectName(QStringLiteral("Label11"));
-    Label11->move(170, 21);
-    SpinEdit3 = new QDoubleSpinBox(GroupBox6);
-    SpinEdit3->setObjectName(QStringLiteral("SpinEdit3"));
-    SpinEdit3->setGeometry(273, 17, 56, 21);
+    Label11 = MakeLabel(GroupBox6, "Label11", 170, 21);
+    // Kept in hundredths in the file, shown as a share.
+    SpinEdit3 = Place(new QDoubleSpinBox(GroupBox6), "SpinEdit3", 273, 17, 56, 21);
     const SettingKeyInfo &retention = KeyInfo(SettingKey::Retention);
     SpinEdit3->setDecimals(2);
     SpinEdit3->setSingleStep(0.01);
@@ -75,9 +46,7 @@ void TForm1::BuildMorePage()
 
     BuildSpeechGroup(page);
 
-    PDJButton11 = new PDJButton(QString(), page);
-    PDJButton11->setObjectName(QStringLiteral("PDJButton11"));
-    PDJButton11->setGeometry(272, 262, 69, 25);
+    PDJButton11 = Place(new PDJButton(QString(), page), "PDJButton11", 272, 262, 69, 25);
 
     // Connected after the design values are set: the owner is still being built.
     connect(SpinEdit1, &QSpinBox::valueChanged, this, &TForm1::PresenceControlsChange);
@@ -109,46 +78,17 @@ void TForm1::ShowSnoozed(bool snoozed)
 
 void TForm1::BuildSpeechGroup(QWidget *page)
 {
-    SpeechGroup = new QGroupBox(page);
-    SpeechGroup->setObjectName(QStringLiteral("SpeechGroup"));
-    SpeechGroup->setGeometry(0, 159, 337, 97);
-
-    SpeakBox = new QCheckBox(SpeechGroup);
-    SpeakBox->setObjectName(QStringLiteral("SpeakBox"));
-    SpeakBox->setGeometry(8, 21, 120, 17);
-    SpeakBox->setChecked(KeyInfo(SettingKey::Speak).defaultValue != 0);
-
-    SpeechRateLabel = new QLabel(SpeechGroup);
-    SpeechRateLabel->setObjectName(QStringLiteral("SpeechRateLabel"));
-    SpeechRateLabel->move(132, 21);
-    SpeechRateEdit = new QSpinBox(SpeechGroup);
-    SpeechRateEdit->setObjectName(QStringLiteral("SpeechRateEdit"));
-    SpeechRateEdit->setGeometry(200, 17, 48, 21);
-    const SettingKeyInfo &rate = KeyInfo(SettingKey::SpeechRate);
-    SpeechRateEdit->setRange(rate.minimum, rate.maximum);
-    SpeechRateEdit->setValue(rate.defaultValue);
-    SpeechRateEdit->setAlignment(Qt::AlignRight);
+    SpeechGroup = Place(new QGroupBox(page), "SpeechGroup", 0, 159, 337, 97);
+    SpeakBox = MakeKeyCheckBox(SpeechGroup, "SpeakBox", 8, 21, 120, SettingKey::Speak);
+    SpeechRateLabel = MakeLabel(SpeechGroup, "SpeechRateLabel", 132, 21);
+    SpeechRateEdit = MakeKeySpinBox(SpeechGroup, "SpeechRateEdit", 200, 17, 48, SettingKey::SpeechRate);
     SpeechRateLabel->setBuddy(SpeechRateEdit);
-
-    SpeakTermBox = new QCheckBox(SpeechGroup);
-    SpeakTermBox->setObjectName(QStringLiteral("SpeakTermBox"));
-    SpeakTermBox->setGeometry(24, 48, 96, 17);
-    SpeakTermBox->setChecked(KeyInfo(SettingKey::SpeakTerm).defaultValue != 0);
-    TermVoiceList = new QComboBox(SpeechGroup);
-    TermVoiceList->setObjectName(QStringLiteral("TermVoiceList"));
-    TermVoiceList->setGeometry(128, 45, 201, 22);
-
-    SpeakTranslationBox = new QCheckBox(SpeechGroup);
-    SpeakTranslationBox->setObjectName(QStringLiteral("SpeakTranslationBox"));
-    SpeakTranslationBox->setGeometry(24, 74, 96, 17);
-    SpeakTranslationBox->setChecked(KeyInfo(SettingKey::SpeakTranslation).defaultValue != 0);
-    TranslationVoiceList = new QComboBox(SpeechGroup);
-    TranslationVoiceList->setObjectName(QStringLiteral("TranslationVoiceList"));
-    TranslationVoiceList->setGeometry(128, 71, 201, 22);
-
-    SpeechTestButton = new PDJButton(QString(), SpeechGroup);
-    SpeechTestButton->setObjectName(QStringLiteral("SpeechTestButton"));
-    SpeechTestButton->setGeometry(256, 16, 73, 23);
+    SpeakTermBox = MakeKeyCheckBox(SpeechGroup, "SpeakTermBox", 24, 48, 96, SettingKey::SpeakTerm);
+    TermVoiceList = Place(new QComboBox(SpeechGroup), "TermVoiceList", 128, 45, 201, 22);
+    SpeakTranslationBox = MakeKeyCheckBox(SpeechGroup, "SpeakTranslationBox", 24, 74, 96,
+                                          SettingKey::SpeakTranslation);
+    TranslationVoiceList = Place(new QComboBox(SpeechGroup), "TranslationVoiceList", 128, 71, 201, 22);
+    SpeechTestButton = Place(new PDJButton(QString(), SpeechGroup), "SpeechTestButton", 256, 16, 73, 23);
 
     FillVoiceList(TermVoiceList, QString());
     FillVoiceList(TranslationVoiceList, QString());
