@@ -65,6 +65,11 @@ QString SystemReason(int error)
     return LocaleText(error);
 }
 
+QString ReasonInInterfaceLanguage(const char *english, const char *russianUtf8)
+{
+    return g_russian ? QString::fromUtf8(russianUtf8) : QString::fromUtf8(english);
+}
+
 QString InInterfaceLanguage(const QString &text)
 {
     for (const Reason &reason : CommonReasons) {

@@ -15,3 +15,6 @@ QString SystemReason(int error);
 // A reason as the C library or Qt worded it, in the interface language when it is a
 // common one; any other reason as it is.
 QString InInterfaceLanguage(const QString &reason);
+
+// A reason of this system's own (not an error number's), in the interface language.
+QString ReasonInInterfaceLanguage(const char *english, const char *russianUtf8);
