@@ -12,7 +12,11 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
 #include <string>
+#include <vector>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -271,6 +275,181 @@ TEST_F(SingleInstanceOtherUserTest, TheHolderHangsUpOnAnotherUsersRequest)
     EXPECT_EQ(ReadLine(holder), "restore");
     holder.waitForReadyRead(500);
     EXPECT_EQ(holder.readAll(), QByteArray());
+}
+
+} // namespace
+
+namespace {
+
+// What a connection sends, read whole and a byte at a time: the same requests, and
+// hung up on exactly when it sent more than a copy of ours would.
+TEST(InstanceRequestReaderTest, ReadsRequestsAndRefusesFloods)
+{
+    using Kind = InstanceRequest::Kind;
+    const QByteArray longToken(InstanceRequestReader::MaxTokenLength, 't');
+    const struct
+    {
+        const char *what;
+        QByteArray sent;
+        std::vector<InstanceRequest> heard;
+        bool overflowed;
+    } cases[] = {
+        {"nothing", "", {}, false},
+        {"restore", "restore\n", {{Kind::Restore, {}}}, false},
+        {"token and quit", "restore abc-1_TIME2\nquit\n", {{Kind::Restore, "abc-1_TIME2"}, {Kind::Quit, {}}}, false},
+        {"longest token", "restore " + longToken + "\n", {{Kind::Restore, longToken}}, false},
+        {"unfinished line", "quit", {}, false},
+        {"junk lines skipped", "hello\nrestore  x\nrestore a\"b\nquit \n\nquit\n", {{Kind::Quit, {}}}, false},
+        {"line too long", "restore\n" + QByteArray(InstanceRequestReader::MaxLineLength + 1, 'x') + "\nquit\n",
+         {{Kind::Restore, {}}}, true},
+        {"too much in all", QByteArray(InstanceRequestReader::MaxConnectionBytes, '\n') + "quit\n", {}, true},
+        {"many requests within the limit", QByteArray("quit\n").repeated(InstanceRequestReader::MaxConnectionBytes / 5),
+         std::vector<InstanceRequest>(InstanceRequestReader::MaxConnectionBytes / 5, {Kind::Quit, {}}), false},
+    };
+    for (const auto &c : cases) {
+        for (const qsizetype piece : {c.sent.size(), qsizetype(1)}) {
+            InstanceRequestReader reader;
+            bool fits = true;
+            for (qsizetype at = 0; at < c.sent.size() && fits; at += std::max<qsizetype>(piece, 1))
+                fits = reader.Feed(c.sent.constData() + at, std::min(piece, c.sent.size() - at));
+            std::vector<InstanceRequest> heard;
+            while (const std::optional<InstanceRequest> request = reader.Next())
+                heard.push_back(*request);
+            EXPECT_EQ(heard.size(), c.heard.size()) << c.what << ", pieces of " << piece;
+            EXPECT_TRUE(heard == c.heard) << c.what << ", pieces of " << piece;
+            EXPECT_EQ(reader.Overflowed(), c.overflowed) << c.what << ", pieces of " << piece;
+            EXPECT_EQ(fits, !c.overflowed) << c.what;
+        }
+    }
+}
+
+// Connections that the holder of the lock (this process) is to take care of.
+class SingleInstanceFloodTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+        rlimit raised = saved;
+        raised.rlim_cur = std::min<rlim_t>(saved.rlim_max, 8192);
+        if (raised.rlim_cur < 2048)
+            CANNOT_RUN_HERE("the flood needs 2048 descriptors");
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &raised), 0);
+        ASSERT_TRUE(lock.Acquire());
+        ASSERT_TRUE(lock.Guarded());
+    }
+    void TearDown() override
+    {
+        for (const int fd : flood)
+            ::close(fd);
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+    }
+
+    int Connect()
+    {
+        sockaddr_un address;
+        const QByteArray name = lock.LockName().toUtf8();
+        const socklen_t length = RawAddress(name.constData(), address);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&address), length), 0) << std::strerror(errno);
+        return fd;
+    }
+
+    // Lets the holder handle its connections for a while.
+    static void Spin(int ms)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+
+    // Whether the holder has hung up on the connection (without blocking).
+    static bool HungUp(int fd)
+    {
+        pollfd entry{fd, POLLIN, 0};
+        if (::poll(&entry, 1, 0) <= 0)
+            return false;
+        char byte;
+        const ssize_t count = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+        return count == 0 || (count < 0 && errno == ECONNRESET);
+    }
+
+    rlimit saved{};
+    SingleInstance lock{QStringLiteral("KemintaFloodTest-%1").arg(QCoreApplication::applicationPid())};
+    std::vector<int> flood;
+};
+
+TEST_F(SingleInstanceFloodTest, IdleConnectionsNeitherPileUpNorKeepARequestOut)
+{
+    QByteArrayList restored;
+    QObject::connect(&lock, &SingleInstance::RestoreRequested, [&](const QByteArray &token) { restored.append(token); });
+    for (int i = 0; i < 1500; ++i) {
+        flood.push_back(Connect());
+        if (i % 100 == 0)
+            Spin(1);
+    }
+    Spin(100);
+    EXPECT_LE(lock.Clients(), SingleInstance::MaxClients);
+
+    // A copy that starts now is heard at once, the crowd notwithstanding.
+    EXPECT_TRUE(SingleInstance(lock.LockName().section(QLatin1Char('-'), 0, -2)).AskHolderToRestore("tok"));
+    Spin(200);
+    EXPECT_EQ(restored, QByteArrayList{"tok"});
+
+    // Those that say nothing are gone after a second or so.
+    Spin(SingleInstance::ClientTimeoutMs + 400);
+    EXPECT_EQ(lock.Clients(), 0);
+    int hungUp = 0;
+    for (const int fd : flood)
+        hungUp += HungUp(fd);
+    EXPECT_EQ(hungUp, int(flood.size()));
+}
+
+TEST_F(SingleInstanceFloodTest, AClientThatSendsTooMuchIsHungUpOn)
+{
+    int quit = 0;
+    QObject::connect(&lock, &SingleInstance::QuitRequested, [&] { ++quit; });
+    const int fd = Connect();
+    flood.push_back(fd);
+    const QByteArray junk = "quit\n" + QByteArray(InstanceRequestReader::MaxConnectionBytes, 'j');
+    ASSERT_EQ(::send(fd, junk.constData(), size_t(junk.size()), MSG_NOSIGNAL), junk.size());
+    Spin(200);
+    EXPECT_EQ(quit, 1);   // what came before the flood is still heard
+    EXPECT_EQ(lock.Clients(), 0);
+    EXPECT_TRUE(HungUp(fd));
+}
+
+TEST_F(SingleInstanceFloodTest, DescriptorsCloseToTheLimitAreLeftForTheProgram)
+{
+    // A limit that leaves a few descriptors above the reserve.
+    const int lowestFree = ::fcntl(0, F_DUPFD_CLOEXEC, 0);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    rlimit tight = saved;
+    tight.rlim_cur = rlim_t(lowestFree + SingleInstance::ReservedDescriptors + 4);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    // The flood's own ends take descriptors too: open them all first, then let the
+    // holder accept.
+    rlimit roomy = saved;
+    roomy.rlim_cur = std::min<rlim_t>(saved.rlim_max, 8192);
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &roomy), 0);
+        flood.push_back(Connect());
+    }
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    Spin(300);
+    // Each one taken would leave the program fewer than the reserve: none is kept.
+    EXPECT_EQ(lock.Clients(), 0);
+    int hungUp = 0;
+    for (const int fd : flood)
+        hungUp += HungUp(fd);
+    EXPECT_GT(hungUp, 0);
+    // With room again the holder takes connections again.
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &roomy), 0);
+    Spin(300);
+    EXPECT_GT(lock.Clients(), 0);
 }
 
 } // namespace

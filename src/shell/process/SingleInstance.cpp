@@ -1,16 +1,20 @@
 #include "SingleInstance.h"
 
-#include <QElapsedTimer>
 #include <QSocketNotifier>
+#include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace {
 
@@ -18,8 +22,8 @@ namespace {
 const QByteArray kRestoreRequest = QByteArrayLiteral("restore");
 const QByteArray kQuitRequest = QByteArrayLiteral("quit");
 constexpr int kRequestTimeoutMs = 1000;
-// A request is one short line: a client that sends more is not one of ours.
-constexpr int kMaxPending = SingleInstance::MaxTokenLength + 64;
+// How long accepting rests once descriptors run short.
+constexpr int kAcceptPauseMs = 100;
 
 // The abstract address: a leading NUL, then the name, its length given exactly (no
 // trailing NULs), as other programs that look for the lock spell it.
@@ -81,12 +85,24 @@ int ConnectTo(const QString &name)
     }
 }
 
+// The lowest descriptor number an accepted connection may have: the kernel hands out the
+// lowest free one, so a connection numbered above it means that fewer than the reserve
+// are left for the program's own files.
+int DescriptorCeiling()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 1 << 20;
+    return int(std::min<rlim_t>(limit.rlim_cur, 1 << 20)) - SingleInstance::ReservedDescriptors;
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(const QString &name, QObject *parent)
     : QObject(parent)
     , m_name(QStringLiteral("%1-%2").arg(name).arg(::getuid()))
 {
+    m_clock.start();
 }
 
 SingleInstance::~SingleInstance()
@@ -147,17 +163,6 @@ bool SingleInstance::Acquire()
     return true;
 }
 
-bool SingleInstance::IsValidToken(const QByteArray &token)
-{
-    if (token.isEmpty() || token.size() > MaxTokenLength)
-        return false;
-    for (const char c : token) {
-        if (c < 0x21 || c > 0x7E || c == '"' || c == '\\')
-            return false;
-    }
-    return true;
-}
-
 bool SingleInstance::AskHolderToRestore(const QByteArray &activationToken)
 {
     QByteArray request = kRestoreRequest;
@@ -201,17 +206,52 @@ bool SingleInstance::Send(const QByteArray &request)
 
 void SingleInstance::AcceptPending()
 {
-    int fd;
-    while ((fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0) {
+    const int ceiling = DescriptorCeiling();
+    while (true) {
+        const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            // Out of descriptors or memory, the connection stays queued and the listener
+            // stays readable: a rest, rather than a loop that spins on it.
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                PauseAccepting();
+            return;
+        }
+        if (fd >= ceiling) {
+            ::close(fd);
+            PauseAccepting();
+            return;
+        }
         // Requests come only from this user's own copies.
         if (!PeerIsThisUser(fd)) {
             ::close(fd);
             continue;
         }
+        // The newest is the one likeliest to be a copy that has just started: a crowd of
+        // idle connections pushes out its own oldest.
+        if (int(m_clients.size()) >= MaxClients)
+            DropOldestClient();
         Client &client = m_clients[fd];
+        client.acceptedAt = m_clock.elapsed();
         client.notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
         connect(client.notifier, &QSocketNotifier::activated, this, [this, fd] { ReadClient(fd); });
+        if (!m_idleCheck) {
+            m_idleCheck = new QTimer(this);
+            m_idleCheck->setInterval(ClientTimeoutMs / 4);
+            connect(m_idleCheck, &QTimer::timeout, this, &SingleInstance::DropIdleClients);
+        }
+        if (!m_idleCheck->isActive())
+            m_idleCheck->start();
+        // A copy sends its request right after it connects: it is usually here already.
+        ReadClient(fd);
     }
+}
+
+void SingleInstance::PauseAccepting()
+{
+    if (!m_listenerNotifier->isEnabled())
+        return;
+    m_listenerNotifier->setEnabled(false);
+    QTimer::singleShot(kAcceptPauseMs, this, [this] { m_listenerNotifier->setEnabled(true); });
 }
 
 void SingleInstance::ReadClient(int fd)
@@ -221,30 +261,23 @@ void SingleInstance::ReadClient(int fd)
         return;
     char buffer[256];
     ssize_t count;
-    while ((count = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
-        found->second.pending.append(buffer, qsizetype(count));
-    QByteArray &pending = found->second.pending;
-    qsizetype end;
-    while ((end = pending.indexOf('\n')) >= 0) {
-        const QByteArray line = pending.left(end);
-        pending.remove(0, end + 1);
-        // What follows may end this object's interest in the client (a quit).
-        if (line == kRestoreRequest) {
-            emit RestoreRequested(QByteArray());
-        } else if (line.startsWith(kRestoreRequest + ' ')) {
-            const QByteArray token = line.mid(kRestoreRequest.size() + 1);
-            if (IsValidToken(token))
-                emit RestoreRequested(token);
-        } else if (line == kQuitRequest) {
+    bool fits = true;
+    while (fits && (count = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+        fits = found->second.reader.Feed(buffer, qsizetype(count));
+    const bool closed = !fits || count == 0 || (count < 0 && errno != EAGAIN && errno != EINTR);
+    while (true) {
+        const auto client = m_clients.find(fd);
+        if (client == m_clients.end())
+            return;   // a handler ended this object's interest in the client (a quit)
+        const std::optional<InstanceRequest> request = client->second.reader.Next();
+        if (!request)
+            break;
+        if (request->kind == InstanceRequest::Kind::Quit)
             emit QuitRequested();
-        }
-        if (m_clients.find(fd) == m_clients.end())
-            return;
+        else
+            emit RestoreRequested(request->token);
     }
-    const bool closed = count == 0 || (count < 0 && errno != EAGAIN && errno != EINTR);
-    // The handler above may have ended this object's interest in the client.
-    const auto still = m_clients.find(fd);
-    if (still != m_clients.end() && (closed || still->second.pending.size() > kMaxPending))
+    if (closed)
         DropClient(fd);
 }
 
@@ -258,4 +291,27 @@ void SingleInstance::DropClient(int fd)
     found->second.notifier->deleteLater();
     m_clients.erase(found);
     ::close(fd);
+    if (m_clients.empty() && m_idleCheck)
+        m_idleCheck->stop();
+}
+
+void SingleInstance::DropOldestClient()
+{
+    const auto oldest = std::min_element(m_clients.begin(), m_clients.end(), [](const auto &a, const auto &b) {
+        return a.second.acceptedAt < b.second.acceptedAt;
+    });
+    if (oldest != m_clients.end())
+        DropClient(oldest->first);
+}
+
+void SingleInstance::DropIdleClients()
+{
+    const qint64 now = m_clock.elapsed();
+    std::vector<int> idle;
+    for (const auto &client : m_clients) {
+        if (now - client.second.acceptedAt >= ClientTimeoutMs)
+            idle.push_back(client.first);
+    }
+    for (const int fd : idle)
+        DropClient(fd);
 }
