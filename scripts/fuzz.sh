@@ -5,7 +5,8 @@
 #
 # SECONDS is the time for each fuzzer (default 60); TARGETs are any of
 # fuzz_rtf_reader, fuzz_text_decoder, fuzz_ini_integer, fuzz_ini_file,
-# fuzz_delimited_text, fuzz_note_field, fuzz_package_reader, fuzz_office_files (default all),
+# fuzz_delimited_text, fuzz_note_field, fuzz_package_reader, fuzz_office_files,
+# fuzz_instance_requests (default all),
 # run one after the other. The fuzzers are built with clang, libFuzzer, AddressSanitizer
 # and UndefinedBehaviorSanitizer from tests/fuzz/project in build-fuzz/ (or
 # $KEMINTA_FUZZ_BUILD). Each one first replays tests/fuzz/regressions/<target>/, then
@@ -30,7 +31,7 @@ shift $(( $# > 0 ? 1 : 0 ))
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(fuzz_rtf_reader fuzz_text_decoder fuzz_ini_integer fuzz_ini_file fuzz_delimited_text fuzz_note_field
-    fuzz_package_reader fuzz_office_files)
+    fuzz_package_reader fuzz_office_files fuzz_instance_requests)
 fi
 
 cmake -S tests/fuzz/project -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
