@@ -2,6 +2,7 @@
 
 #include "SettingsKeys.h"
 
+#include <QString>
 #include <QtGlobal>
 
 class SpacedOrder;
@@ -37,4 +38,6 @@ public:
     // The spaced order's memories and recent reviews, for the progress page; none
     // where there is no such order.
     virtual const SpacedOrder *Spaced() const { return nullptr; }
+    // At Exit: what to tell of reviews that are not yet in the review log; empty for none.
+    virtual QString UnwrittenReviewsNotice() { return {}; }
 };

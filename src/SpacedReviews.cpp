@@ -88,6 +88,8 @@ void SpacedReviews::StartReading()
 {
     m_receiver = std::make_unique<QObject>();
     m_log = std::make_unique<ReviewLog>(LogPath());
+    // Before the reading: reviews an earlier run could not write are then read with the rest.
+    m_log->KeepUnwrittenAside(DefaultSpareReviewsDir());
     m_result = std::make_shared<ReadResult>();
     const QString path = LogPath();
     const qint64 now = NowSeconds();
@@ -147,6 +149,14 @@ void SpacedReviews::Grade(CardEngine &engine, int grade)
     m_form.RefreshProgress();
     if (failure)
         std::rethrow_exception(failure);
+}
+
+QString SpacedReviews::EndNotice(bool russian)
+{
+    if (!m_log || m_endNoticeGiven || m_log->WriteWaiting())
+        return {};
+    m_endNoticeGiven = true;
+    return m_log->UnwrittenNotice(russian);
 }
 
 qint64 SpacedReviews::NowSeconds() const

@@ -38,6 +38,12 @@ public:
     // at once. An error writing the log is thrown after the card has moved on.
     void Grade(CardEngine &engine, int grade);
 
+    // The end of the program: reviews not yet in the log are tried once more; the notice
+    // that tells how many are still not written and where they are kept, given once
+    // (empty when all are in the log, or when it was given already).
+    QString EndNotice(bool russian);
+    const ReviewLog *Log() const { return m_log.get(); }
+
     // Tests set the clock; UTC seconds.
     void SetClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
 
@@ -63,4 +69,5 @@ private:
     std::unique_ptr<QObject> m_receiver;
     std::shared_ptr<ReadResult> m_result;   // read, not yet handed to the order
     std::exception_ptr m_readFailure;       // not yet shown
+    bool m_endNoticeGiven = false;
 };

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstdio>
 
 namespace {
 
@@ -81,7 +82,15 @@ Trainer::Trainer(std::unique_ptr<PresenceMonitor> monitor, std::unique_ptr<Speak
     }
 }
 
-Trainer::~Trainer() = default;
+Trainer::~Trainer()
+{
+    // An end without Exit (a signal, the session's end) has no box to tell it in.
+    if (m_reviews && m_form1) {
+        const QString notice = m_reviews->EndNotice(m_form1->IsRussian());
+        if (!notice.isEmpty())
+            std::fprintf(stderr, "%s\n", notice.toLocal8Bit().constData());
+    }
+}
 
 void Trainer::Show()
 {
@@ -401,6 +410,11 @@ void Trainer::ResetPosition()
 {
     m_engine.ResetPosition();
     m_card->ShowGrading(false, m_form1->IsRussian());
+}
+
+QString Trainer::UnwrittenReviewsNotice()
+{
+    return m_reviews->EndNotice(m_form1->IsRussian());
 }
 
 const SpacedOrder *Trainer::Spaced() const

@@ -74,6 +74,7 @@ public:
     void SpeechSettingsChanged() override;
     void TestSpeech() override;
     const SpacedOrder *Spaced() const override;
+    QString UnwrittenReviewsNotice() override;
 
 private:
     // The end of the card's creation: reads the settings file into both windows and

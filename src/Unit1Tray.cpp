@@ -3,6 +3,7 @@
 #include "Unit1.h"
 
 #include "AppError.h"
+#include "Dialogs.h"
 #include "ErrorBox.h"
 #include "HiddenWindowMemory.h"
 #include "PDJButton.h"
@@ -210,6 +211,9 @@ void TForm1::closeEvent(QCloseEvent *event)
         ScreenSaver::Instance().SetActive(true);
         RemoveTrayIcon();
     }
+    // The last word before the end: reviews the log could not take, and where they wait.
+    if (const QString notice = m_cardControl.UnwrittenReviewsNotice(); !notice.isEmpty())
+        Dialogs::Inform(this, notice);
     event->accept();
     QApplication::quit();   // the card is still visible, so the last-window rule would not end it
 }

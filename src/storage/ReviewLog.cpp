@@ -1,10 +1,14 @@
 #include "ReviewLog.h"
 
 #include "AppError.h"
+#include "AtomicWrite.h"
+#include "RegularFile.h"
+#include "SystemReason.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,6 +26,25 @@
 #include <unistd.h>
 
 namespace {
+
+// Where the last whole line of the file ends (after its '\n'); -1 on a read error.
+off_t WholeLinesEnd(int fd, off_t size)
+{
+    char buffer[4096];
+    off_t end = size;
+    while (end > 0) {
+        const off_t start = std::max<off_t>(0, end - off_t(sizeof buffer));
+        const ssize_t count = ::pread(fd, buffer, size_t(end - start), start);
+        if (count != ssize_t(end - start))
+            return count < 0 ? -1 : (errno = EIO, -1);
+        for (ssize_t i = count; i > 0; --i) {
+            if (buffer[i - 1] == '\n')
+                return start + i;
+        }
+        end = start;
+    }
+    return 0;
+}
 
 constexpr int TimeLength = 20;   // 2026-12-15T16:20:05Z
 
@@ -120,14 +143,55 @@ private:
     std::string m_texts;
 };
 
-QString SystemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 QString Native(const QString &path)
 {
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+// The memory the system can still give without swapping, in bytes; -1 when unknown.
+qint64 MemoryAvailable()
+{
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    if (!meminfo.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArrayList lines = meminfo.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.startsWith("MemAvailable:")) {
+            bool ok = false;
+            const qint64 kib = line.mid(13).trimmed().split(' ').value(0).toLongLong(&ok);
+            return ok ? kib * 1024 : -1;
+        }
+    }
+    return -1;
+}
+
+QString Megabytes(qint64 bytes)
+{
+    return QString::number((bytes + 1024 * 1024 - 1) / (1024 * 1024));
+}
+
+// The whole lines of a file written by this program; nothing for a missing or odd file.
+QByteArray ReadKeptReviews(const QString &path, QString *reason)
+{
+    QFile file;
+    const RegularFileOpen opened = OpenRegularFile(file, path, reason);
+    if (opened == RegularFileOpen::Missing)
+        return {};
+    // Never more than a log could hold; an odd file there is left alone.
+    if (opened != RegularFileOpen::Opened || file.size() > ReviewLogSizeLimit())
+        return {};
+    QByteArray bytes = file.readAll();
+    bytes.truncate(bytes.lastIndexOf('\n') + 1);
+    return bytes;
+}
+
+int LineCount(const QByteArray &lines)
+{
+    int count = 0;
+    qsizetype start = 0;
+    for (qsizetype end; (end = lines.indexOf('\n', start)) >= 0; start = end + 1)
+        count += end > start;
+    return count;
 }
 
 } // namespace
@@ -226,18 +290,92 @@ ReviewLogContent ParseReviewLog(const QByteArray &bytes)
     return content;
 }
 
+qint64 ReviewLogSizeLimit()
+{
+    constexpr qint64 most = qint64(1) << 30;
+    constexpr qint64 least = qint64(64) << 20;
+    const qint64 available = MemoryAvailable();
+    return available < 0 ? most : std::clamp(available / 4, least, most);
+}
+
 ReviewLogContent ReadReviewLog(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (!file.exists())
-            return {};
-        throw AppError(QStringLiteral("Cannot open file \"%1\". %2").arg(Native(path), file.errorString()));
+    QFile file;
+    QString reason;
+    switch (OpenRegularFile(file, path, &reason)) {
+    case RegularFileOpen::Missing:
+        return {};
+    case RegularFileOpen::Opened:
+        break;
+    case RegularFileOpen::NotRegular:
+    case RegularFileOpen::Failed:
+        throw AppError(QStringLiteral("Cannot open file \"%1\". %2").arg(Native(path), reason));
+    }
+    const qint64 limit = ReviewLogSizeLimit();
+    if (file.size() > limit) {
+        throw AppError(QStringLiteral("Cannot open file \"%1\". %2")
+                           .arg(Native(path), ReasonInInterfaceLanguage(
+                                                  "The file is %1 MB; a review log is read up to %2 MB",
+                                                  "Файл занимает %1 МБ, а журнал повторений читается до %2 МБ")
+                                                  .arg(Megabytes(file.size()), Megabytes(limit))));
     }
     const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw AppError(QStringLiteral("Cannot open file \"%1\". %2").arg(Native(path), file.errorString()));
+    if (file.error() != QFileDevice::NoError) {
+        throw AppError(QStringLiteral("Cannot open file \"%1\". %2")
+                           .arg(Native(path), InInterfaceLanguage(file.errorString())));
+    }
     return ParseReviewLog(bytes);
+}
+
+QString DefaultSpareReviewsDir()
+{
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (!QDir::isAbsolutePath(state))
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    return state + QStringLiteral("/Keminta");
+}
+
+QString ReviewLog::SideFilePath() const
+{
+    return m_path + QLatin1String(UnwrittenReviewsSuffix);
+}
+
+QString ReviewLog::SpareFilePath() const
+{
+    if (m_spareDir.isEmpty())
+        return {};
+    // Logs of several lists may wait there: each under a name of its own path.
+    const QByteArray path = QFileInfo(m_path).absoluteFilePath().toUtf8();
+    const quint64 hash = XXH3_64bits(path.constData(), size_t(path.size()));
+    return m_spareDir + QStringLiteral("/kreviews-%1.tsv").arg(hash, 16, 16, QLatin1Char('0'))
+        + QLatin1String(UnwrittenReviewsSuffix);
+}
+
+void ReviewLog::KeepUnwrittenAside(const QString &spareDir)
+{
+    m_keepAside = true;
+    m_spareDir = spareDir;
+    for (const QString &kept : {SideFilePath(), SpareFilePath()}) {
+        if (kept.isEmpty())
+            continue;
+        QString reason;
+        const QByteArray lines = ReadKeptReviews(kept, &reason);
+        if (lines.isEmpty())
+            continue;
+        m_unwritten += lines;
+        m_unwrittenCount += LineCount(lines);
+        m_keptPath = kept;
+    }
+    if (m_unwritten.isEmpty())
+        return;
+    QString reason;
+    if (WriteUnwritten(&reason)) {
+        Written();
+        return;
+    }
+    m_lastReason = reason;
+    // All in one file, when they were in two.
+    KeepAside();
 }
 
 void ReviewLog::Append(qint64 utcSeconds, int grade, const QString &entry)
@@ -251,23 +389,105 @@ void ReviewLog::Append(qint64 utcSeconds, int grade, const QString &entry)
     ++m_unwrittenCount;
     QString reason;
     if (WriteUnwritten(&reason)) {
-        m_unwritten.clear();
-        m_unwrittenCount = 0;
-        m_failureShown = false;
+        Written();
         return;
     }
+    m_lastReason = reason;
+    KeepAside();
     if (m_failureShown)
         return;
     m_failureShown = true;
     throw AppError(QStringLiteral("Unable to write to %1. %2").arg(Native(m_path), reason));
 }
 
+bool ReviewLog::WriteWaiting()
+{
+    if (m_unwrittenCount == 0)
+        return true;
+    QString reason;
+    if (WriteUnwritten(&reason)) {
+        Written();
+        return true;
+    }
+    m_lastReason = reason;
+    if (m_keptPath.isEmpty())
+        KeepAside();
+    return false;
+}
+
+void ReviewLog::Written()
+{
+    m_unwritten.clear();
+    m_unwrittenCount = 0;
+    m_failureShown = false;
+    m_keptPath.clear();
+    if (!m_keepAside)
+        return;
+    // Left behind, a kept file would go into the log a second time at the next start.
+    for (const QString &kept : {SideFilePath(), SpareFilePath()}) {
+        if (!kept.isEmpty() && QFileInfo(kept).isFile() && !QFile::remove(kept))
+            qWarning("Keminta: reviews written to the log are still in %s", qPrintable(Native(kept)));
+    }
+}
+
+void ReviewLog::KeepAside()
+{
+    if (!m_keepAside)
+        return;
+    const QString side = SideFilePath();
+    const QString spare = SpareFilePath();
+    QString error;
+    if (WriteFileAtomically(side, m_unwritten, &error, m_path)) {
+        m_keptPath = side;
+        if (!spare.isEmpty() && QFileInfo(spare).isFile())
+            QFile::remove(spare);
+        return;
+    }
+    if (!spare.isEmpty() && QDir().mkpath(m_spareDir) && WriteFileAtomically(spare, m_unwritten, &error)) {
+        m_keptPath = spare;
+        // It held some of them: they are all in the spare file now.
+        if (QFileInfo(side).isFile())
+            QFile::remove(side);
+        return;
+    }
+    m_keptPath.clear();
+}
+
+QString ReviewLog::UnwrittenNotice(bool russian) const
+{
+    if (m_unwrittenCount == 0)
+        return {};
+    const QString count = QString::number(m_unwrittenCount);
+    const QString log = Native(m_path);
+    if (!m_keptPath.isEmpty()) {
+        return (russian ? QString::fromUtf8("Повторений, ещё не записанных в журнал %1: %2 (%3). Они сохранены в "
+                                            "файле %4 и будут добавлены в журнал при следующем запуске.")
+                        : QStringLiteral("Reviews not yet written to the review log %1: %2 (%3). They are kept in "
+                                         "%4 and go into the log at the next start."))
+            .arg(log, count, m_lastReason, Native(m_keptPath));
+    }
+    return (russian ? QString::fromUtf8("Повторений, не записанных в журнал %1: %2 (%3). Сохранить их в другом "
+                                        "месте тоже не удалось, они потеряны.")
+                    : QStringLiteral("Reviews not written to the review log %1: %2 (%3). They could not be kept "
+                                     "elsewhere either and are lost."))
+        .arg(log, count, m_lastReason);
+}
+
 bool ReviewLog::WriteUnwritten(QString *error)
 {
     const QByteArray path = QFile::encodeName(m_path);
-    const int fd = ::open(path.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // Not blocking: a FIFO or a device in the log's place is refused, never waited on.
+    int fd;
+    do {
+        fd = ::open(path.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+    } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        *error = SystemReason(errno);
+        const int reason = errno;
+        // A folder or a socket cannot be opened for writing at all.
+        struct stat info = {};
+        const bool odd = (reason == EISDIR || reason == ENXIO) && ::stat(path.constData(), &info) == 0
+                         && !S_ISREG(info.st_mode);
+        *error = odd ? NotRegularFileReason() : SystemReason(reason);
         return false;
     }
     struct stat info = {};
@@ -276,13 +496,21 @@ bool ReviewLog::WriteUnwritten(QString *error)
         ::close(fd);
         return false;
     }
-    QByteArray bytes;
-    // A last line without its line end (torn, or cut by an editor) stays a line of its
-    // own rather than swallowing this one.
-    char last = '\n';
-    if (info.st_size > 0 && ::pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n')
-        bytes += '\n';
-    bytes += m_unwritten;
+    if (!S_ISREG(info.st_mode)) {
+        *error = NotRegularFileReason();
+        ::close(fd);
+        return false;
+    }
+    // A last line without its line end (torn, or cut by an editor) never counted as a
+    // review: it goes, rather than become one with what is appended.
+    const off_t whole = WholeLinesEnd(fd, info.st_size);
+    if (whole < 0 || (whole < info.st_size && ::ftruncate(fd, whole) != 0)) {
+        *error = SystemReason(errno);
+        ::close(fd);
+        return false;
+    }
+    info.st_size = whole;
+    const QByteArray &bytes = m_unwritten;
     const auto fail = [&](int reason) {
         *error = SystemReason(reason);
         // Take back what went in, so the retry writes no review twice.

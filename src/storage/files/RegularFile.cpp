@@ -24,6 +24,13 @@ RegularFileOpen OpenRegularFile(QFile &file, const QString &path, QString *reaso
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         const int error = errno;
+        // A socket cannot be opened at all (ENXIO): it is no file either.
+        struct stat st{};
+        if (error == ENXIO && ::stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            if (reason)
+                *reason = NotRegularFileReason();
+            return RegularFileOpen::NotRegular;
+        }
         if (reason)
             *reason = SystemReason(error);
         return error == ENOENT ? RegularFileOpen::Missing : RegularFileOpen::Failed;
