@@ -2,6 +2,8 @@
 // appended as the card appends it.
 
 #include <QByteArray>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -11,7 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -100,6 +105,55 @@ TEST_F(KemintaWordsMemoryTest, MemoryPrintsEachDistinctEntryInListOrder)
                           "дом#house\t0\t\t\t\t\n"
                           "кот#cat\t1\t0.2120\t6.4133\t1.0000\t2025-01-02\n"
                           "new#one\t0\t\t\t\t\n");
+}
+
+} // namespace
+
+namespace {
+
+// A log that is something else, or too large to read, ends the tool at once with the
+// reason: never a wait on a FIFO, an endless read of a device, an abort for memory, or
+// a review reported written that went nowhere.
+TEST_F(KemintaWordsMemoryTest, ALogThatIsNoFileOrTooLargeEndsTheToolAtOnceWithTheReason)
+{
+    const QString log = Path("kreviews.tsv");
+    const QString notRegular = "it is not a regular file";
+    const struct
+    {
+        const char *what;
+        std::function<bool()> make;
+        QStringList args;
+        QString error;
+    } cases[] = {
+        {"review into a FIFO", [&] { return ::mkfifo(QFile::encodeName(log).constData(), 0644) == 0; },
+         {"review", Path("words.txt"), "дом#house", "3"}, "Unable to write to " + log + ". " + notRegular},
+        {"memory from a FIFO", [&] { return ::mkfifo(QFile::encodeName(log).constData(), 0644) == 0; },
+         {"memory", Path("words.txt")}, "Cannot open file \"" + log + "\". " + notRegular},
+        {"memory from a device", [] { return true; }, {"memory", Path("words.txt"), "--reviews", "/dev/zero"},
+         "Cannot open file \"/dev/zero\". " + notRegular},
+        {"review into a folder", [&] { return QDir().mkdir(log); }, {"review", Path("words.txt"), "кот#cat", "1"},
+         "Unable to write to " + log + ". " + notRegular},
+        {"memory from a folder", [&] { return QDir().mkdir(log); }, {"memory", Path("words.txt")},
+         "Cannot open file \"" + log + "\". " + notRegular},
+        {"memory from a huge log",
+         [&] {
+             QFile file(log);
+             return file.open(QIODevice::WriteOnly) && file.resize(qint64(8) << 30);   // sparse
+         },
+         {"memory", Path("words.txt")}, "Cannot open file \"" + log + "\". The file is 8192 MB; a review log is read up to "},
+    };
+    for (const auto &c : cases) {
+        QFile::remove(log);
+        QDir().rmdir(log);
+        ASSERT_TRUE(c.make()) << c.what;
+        QElapsedTimer clock;
+        clock.start();
+        const Result result = RunTool(c.args);
+        EXPECT_LT(clock.elapsed(), 10000) << c.what;
+        EXPECT_EQ(result.status, 1) << c.what;
+        EXPECT_EQ(result.out, "") << c.what;
+        EXPECT_EQ(QString::fromStdString(result.err).left(c.error.size()).toStdString(), c.error.toStdString()) << c.what;
+    }
 }
 
 } // namespace
