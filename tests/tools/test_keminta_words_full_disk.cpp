@@ -1,5 +1,5 @@
-// keminta-words convert into a full disk: the tool fails with the error and leaves
-// the target it was to replace as it was.
+// keminta-words convert and review into a full disk: the tool fails with the error and
+// leaves the target it was to replace, or the log it was to append to, as it was.
 
 #include "SmallDisk.h"
 
@@ -49,6 +49,27 @@ TEST_F(ConvertFullDiskTest, FailsWithTheReasonAndKeepsTheOldTarget)
         EXPECT_TRUE(Get(out) == old) << "holds " << Describe(Get(out));
     }
     EXPECT_EQ(Files(), "kwords.rtf list.txt");
+}
+
+TEST_F(ConvertFullDiskTest, AReviewThatFindsNoRoomFailsWithTheReason)
+{
+    const QByteArray log = "2025-01-01T08:00:00Z\t3\tдом#house\n";
+    // Longer than what is left of the log's last page.
+    const QString entry = QString(2 * PageBytes, QLatin1Char('w')) + "#long";
+    Put("words.txt", "дом#house\n" + entry.toUtf8() + '\n');
+    Put("kreviews.tsv", log);
+    FillLeaving(0);
+    QProcess tool;
+    tool.start(KEMINTA_WORDS_TOOL, {"review", DiskPath("words.txt"), entry, "4", "--at", "2025-01-02T08:00:00Z"});
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(tool.exitCode(), 1);
+    EXPECT_EQ(tool.readAllStandardError().toStdString(),
+              ("Unable to write to " + QDir::toNativeSeparators(DiskPath("kreviews.tsv"))
+               + ". No space left on device\n").toStdString());
+    EXPECT_EQ(Get(DiskPath("kreviews.tsv")), log);
+    // The tool keeps nothing aside: a second run is the retry.
+    EXPECT_EQ(Files(), "kreviews.tsv words.txt");
 }
 
 } // namespace
