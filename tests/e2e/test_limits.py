@@ -1,0 +1,134 @@
+"""The real program at the limits of its resources: a flood of idle connections to the
+one-copy socket leaves a second start and the save at a signal working, and a review
+log that is a FIFO neither hangs the program nor loses a review: Exit tells where the
+reviews wait, and the next start writes them into the log."""
+
+import os
+import resource
+import socket
+import subprocess
+import time
+import unittest
+
+import kemintarig as rig
+import lifecyclerig
+
+WORDS = b"{\\rtf1 cat#dog\\par bird#fish\\par owl#mouse\\par}"
+# The spaced order; the term a second, the answer ten.
+SPACED = b"[TrBars]\nTrBars1=1\nTrBars2=10\n[Combos]\nComb3=3\n"
+# The card's "knew it" button and a bare spot of its bottom row, from the bottom-left corner.
+KNEW = (55, -10)
+BARE = (120, -4)
+LOCK_NAME = "\0UniqueProgrammMutex-%d" % os.getuid()
+
+
+def descriptors(pid):
+    return len(os.listdir("/proc/%d/fd" % pid))
+
+
+@rig.need_rig
+class LimitsTest(rig.DesktopTestCase):
+    accessible = True   # types into the editor through its accessible name
+
+    def flood(self, count):
+        """`count` connections to the one-copy socket that send nothing, held open."""
+        soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+        if soft < count + 200:
+            resource.setrlimit(resource.RLIMIT_NOFILE, (min(hard, count + 1000), hard))
+        held = []
+        for _ in range(count):
+            connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            connection.connect(LOCK_NAME)
+            held.append(connection)
+        self.addCleanup(lambda: [c.close() for c in held])
+        return held
+
+    def test_a_flood_of_idle_connections_leaves_the_second_start_and_the_save_working(self):
+        app = self.launch()
+        self.wait_first_tick(app)
+        ini_before = app.read("kmnt.ini")
+        self.flood(1500)
+        time.sleep(1.5)
+        self.assertLess(descriptors(app.pid), 200, "the program holds the flood's connections")
+
+        # A second start brings the settings window forward all the same.
+        second = subprocess.run([app.file("keminta"), "--show"], env=self.desktop.env, cwd=self.desktop.root,
+                                capture_output=True, timeout=20)
+        self.assertEqual(second.returncode, 0, second.stderr)
+        self.assertTrue(rig.wait_for(app.settings_visible, 5), "the settings window did not come:\n" + app.output())
+        lifecyclerig.set_term_seconds_to_ten(app)
+        lifecyclerig.type_into_editor(app, "kept#flood")
+        app.settle()
+
+        # A fresh flood right before the end: the save still finds its descriptors.
+        self.flood(1500)
+        app.process.terminate()
+        self.assertEqual(app.wait(10), 0, app.output())
+        self.assertIn(b"kept#flood", app.read("kwords.rtf"))
+        self.assertEqual(rig.ini_values(app.file("kmnt.ini"))[("trbars", "trbars1")], "10", ini_before)
+        self.assertEqual(sorted(n for n in os.listdir(app.folder) if n.endswith(".bak")), [],
+                         "a file was taken for unreadable and moved aside")
+
+    # -- the review log -----------------------------------------------------------------
+
+    def point(self, card, offset):
+        return card.x + offset[0], card.y + card.height + offset[1]
+
+    def answer_showing(self, card):
+        shot = self.desktop.screenshot("limits-%d" % time.monotonic_ns())
+        return self.desktop.pixel(shot, *self.point(card, KNEW)) != self.desktop.pixel(shot, *self.point(card, BARE))
+
+    def dismiss(self, box):
+        self.desktop.tool(["xdotool", "windowactivate", "--sync", str(box.id)], check=False)
+        self.desktop.key("Return")
+
+    def grade(self, app, card):
+        self.assertTrue(rig.wait_for(lambda: self.answer_showing(card), 15, 0.2), "no answer came")
+        self.desktop.click(*self.point(card, KNEW))
+
+    def test_reviews_the_log_refuses_are_told_of_at_exit_and_written_at_the_next_start(self):
+        folder = self.desktop.new_app_folder({"kmnt.ini": SPACED, "kwords.rtf": WORDS})
+        log = os.path.join(folder, "kreviews.tsv")
+        kept = log + ".unwritten"
+        os.mkfifo(log)
+        app = self.launch(folder=folder)
+        self.wait_first_tick(app)
+        card = app.card()
+
+        # The log could not be read at the start, nor appended to at the first grade: each
+        # is said once.
+        for text, before in (('Cannot open file "%s". it is not a regular file.' % log, None),
+                             ("Unable to write to %s. it is not a regular file." % log, self.grade)):
+            if before:
+                before(app, card)
+            box = rig.wait_for(app.error_box, 5)
+            self.assertTrue(box, "no box told: %s\n%s" % (text, app.output()))
+            app.control(text, "label")
+            self.dismiss(box)
+            self.assertTrue(rig.wait_for(lambda: not app.error_box(), 3), "the box stayed")
+        self.grade(app, card)
+        self.assertTrue(rig.wait_for(lambda: not self.answer_showing(card), 5, 0.1), "the card did not move on")
+        self.assertTrue(rig.wait_for(lambda: os.path.exists(kept) and open(kept, "rb").read().count(b"\n") == 2, 5),
+                        "the reviews were not kept beside the log")
+
+        app.exit_through_tray_menu()
+        box = rig.wait_for(app.error_box, 5)
+        self.assertTrue(box, "Exit told nothing of the reviews:\n" + app.output())
+        app.control("Reviews not yet written to the review log %s: 2 (it is not a regular file). They are kept in "
+                    "%s and go into the log at the next start." % (log, kept), "label")
+        self.dismiss(box)
+        self.assertEqual(app.wait(5), 0, "Exit did not end the program:\n" + app.output())
+        lines = open(kept, "rb").read().decode().splitlines()
+        self.assertEqual(len(lines), 2, lines)
+
+        os.remove(log)
+        again = self.launch(folder=folder)
+        self.assertTrue(rig.wait_for(lambda: os.path.exists(log), 5), "the next start wrote no log")
+        self.assertEqual(open(log, "rb").read().decode().splitlines(), lines)
+        self.assertFalse(os.path.exists(kept))
+        again.process.terminate()
+        self.assertEqual(again.wait(10), 0, again.output())
+
+
+if __name__ == "__main__":
+    unittest.main()
