@@ -1,6 +1,7 @@
 #include "Unit2.h"
 
 #include "ErrorBox.h"
+#include "NativeWindowWatch.h"
 #include "PDJButton.h"
 #include "ScreenFit.h"
 #include "SettingsKeys.h"
@@ -84,6 +85,7 @@ void TForm2::FormCreate()
     setWindowTitle(ApplicationTitle());
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
+    connect(new NativeWindowWatch(this), &NativeWindowWatch::Destroyed, this, &TForm2::MakeWindowAgain);
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     setAutoFillBackground(true);
 
@@ -174,6 +176,22 @@ void TForm2::SetCardHeight(int height)
 {
     setFixedSize(width(), height);
     LayOut();
+}
+
+void TForm2::MakeWindowAgain()
+{
+    // The card is only ever gone by Exit or a snooze: one destroyed by another program
+    // comes back where it was, as it was (its widgets and text live on in this object).
+    const QPoint place = pos();
+    const bool shown = isVisible();
+    hide();
+    destroy();
+    create();
+    move(place);
+    if (shown) {
+        show();
+        RaiseTopmost();
+    }
 }
 
 void TForm2::RaiseTopmost()

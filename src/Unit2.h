@@ -95,6 +95,7 @@ private:
     void FormMouseUp();
     bool HandleDragEvent(QWidget *control, QEvent *event);
     void LayOut();
+    void MakeWindowAgain();
 
     CardEngine &m_engine;
     quint32 m_cardColor;

@@ -1,8 +1,10 @@
 """The real program at the limits of its resources: a flood of idle connections to the
-one-copy socket leaves a second start and the save at a signal working, and a review
-log that is a FIFO neither hangs the program nor loses a review: Exit tells where the
-reviews wait, and the next start writes them into the log."""
+one-copy socket leaves a second start and the save at a signal working; a review log
+that is a FIFO neither hangs the program nor loses a review: Exit tells where the
+reviews wait, and the next start writes them into the log; and a card window that
+another program destroys comes back, where and as it was."""
 
+import ctypes
 import os
 import resource
 import socket
@@ -20,6 +22,11 @@ SPACED = b"[TrBars]\nTrBars1=1\nTrBars2=10\n[Combos]\nComb3=3\n"
 KNEW = (55, -10)
 BARE = (120, -4)
 LOCK_NAME = "\0UniqueProgrammMutex-%d" % os.getuid()
+
+
+def read(path):
+    with open(path, "rb") as data:
+        return data.read()
 
 
 def descriptors(pid):
@@ -108,7 +115,7 @@ class LimitsTest(rig.DesktopTestCase):
             self.assertTrue(rig.wait_for(lambda: not app.error_box(), 3), "the box stayed")
         self.grade(app, card)
         self.assertTrue(rig.wait_for(lambda: not self.answer_showing(card), 5, 0.1), "the card did not move on")
-        self.assertTrue(rig.wait_for(lambda: os.path.exists(kept) and open(kept, "rb").read().count(b"\n") == 2, 5),
+        self.assertTrue(rig.wait_for(lambda: os.path.exists(kept) and read(kept).count(b"\n") == 2, 5),
                         "the reviews were not kept beside the log")
 
         app.exit_through_tray_menu()
@@ -118,16 +125,63 @@ class LimitsTest(rig.DesktopTestCase):
                     "%s and go into the log at the next start." % (log, kept), "label")
         self.dismiss(box)
         self.assertEqual(app.wait(5), 0, "Exit did not end the program:\n" + app.output())
-        lines = open(kept, "rb").read().decode().splitlines()
+        lines = read(kept).decode().splitlines()
         self.assertEqual(len(lines), 2, lines)
 
         os.remove(log)
         again = self.launch(folder=folder)
         self.assertTrue(rig.wait_for(lambda: os.path.exists(log), 5), "the next start wrote no log")
-        self.assertEqual(open(log, "rb").read().decode().splitlines(), lines)
+        self.assertEqual(read(log).decode().splitlines(), lines)
         self.assertFalse(os.path.exists(kept))
         again.process.terminate()
         self.assertEqual(again.wait(10), 0, again.output())
+
+
+    # -- the card ---------------------------------------------------------------------
+
+    def card_face(self, card):
+        shot = self.desktop.screenshot("card-%d" % time.monotonic_ns())
+        return subprocess.run(["convert", shot, "-crop", "%dx%d+%d+%d" % (card.width, card.height, card.x, card.y),
+                               "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+
+    def destroy_window(self, wid):
+        """XDestroyWindow from another X client, as a window manager that drops a window does."""
+        x = ctypes.CDLL("libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        display = x.XOpenDisplay(self.desktop.display.encode())
+        self.assertTrue(display)
+        x.XDestroyWindow(display, wid)
+        x.XSync(display, 0)
+        x.XCloseDisplay(display)
+
+    def test_a_card_window_destroyed_by_another_program_comes_back_where_and_as_it_was(self):
+        # Each half for a minute: the card shows the same text before and after.
+        app = self.launch({"kmnt.ini": b"[TrBars]\nTrBars1=60\nTrBars2=60\n", "kwords.rtf": WORDS})
+        self.wait_first_tick(app)
+        card = app.card()
+        app.settle()
+        face = self.card_face(card)
+
+        for attempt in range(2):
+            with self.subTest(attempt=attempt):
+                gone = time.monotonic()
+                self.destroy_window(card.id)
+                again = rig.wait_for(lambda: (app.card() if app.card() and app.card().id != card.id else None), 3)
+                self.assertTrue(again, "the card did not come back:\n" + app.output())
+                self.assertLess(time.monotonic() - gone, 1.5)
+                self.assertEqual((again.x, again.y, again.width, again.height),
+                                 (card.x, card.y, card.width, card.height))
+                self.assertTrue(rig.wait_for(lambda: {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR"}
+                                             <= self.desktop.net_wm_state(again.id), 3),
+                                self.desktop.net_wm_state(again.id))
+                app.settle()
+                self.assertTrue(rig.wait_for(lambda: self.card_face(again) == face, 3), "the card's face changed")
+                card = again
+        self.assertTrue(app.running())
 
 
 if __name__ == "__main__":
