@@ -166,21 +166,20 @@ class LimitsTest(rig.DesktopTestCase):
         app.settle()
         face = self.card_face(card)
 
-        for attempt in range(2):
-            with self.subTest(attempt=attempt):
-                gone = time.monotonic()
-                self.destroy_window(card.id)
-                again = rig.wait_for(lambda: (app.card() if app.card() and app.card().id != card.id else None), 3)
-                self.assertTrue(again, "the card did not come back:\n" + app.output())
-                self.assertLess(time.monotonic() - gone, 1.5)
-                self.assertEqual((again.x, again.y, again.width, again.height),
-                                 (card.x, card.y, card.width, card.height))
-                self.assertTrue(rig.wait_for(lambda: {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR"}
-                                             <= self.desktop.net_wm_state(again.id), 3),
-                                self.desktop.net_wm_state(again.id))
-                app.settle()
-                self.assertTrue(rig.wait_for(lambda: self.card_face(again) == face, 3), "the card's face changed")
-                card = again
+        for attempt in ("first", "second"):
+            gone = time.monotonic()
+            self.destroy_window(card.id)
+            again = rig.wait_for(lambda: (app.card() if app.card() and app.card().id != card.id else None), 3)
+            self.assertTrue(again, "the card did not come back the %s time:\n%s" % (attempt, app.output()))
+            self.assertLess(time.monotonic() - gone, 1.5)
+            self.assertEqual((again.x, again.y, again.width, again.height),
+                             (card.x, card.y, card.width, card.height))
+            self.assertTrue(rig.wait_for(lambda: {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR"}
+                                         <= self.desktop.net_wm_state(again.id), 3),
+                            self.desktop.net_wm_state(again.id))
+            app.settle()
+            self.assertTrue(rig.wait_for(lambda: self.card_face(again) == face, 3), "the card's face changed")
+            card = again
         self.assertTrue(app.running())
 
 
