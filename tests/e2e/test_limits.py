@@ -93,7 +93,8 @@ class LimitsTest(rig.DesktopTestCase):
         self.assertTrue(rig.wait_for(lambda: self.answer_showing(card), 15, 0.2), "no answer came")
         self.desktop.click(*self.point(card, KNEW))
 
-    def test_reviews_the_log_refuses_are_told_of_at_exit_and_written_at_the_next_start(self):
+    def grade_into_a_fifo(self):
+        """A program whose review log is a FIFO, graded twice: (app, log, kept)."""
         folder = self.desktop.new_app_folder({"kmnt.ini": SPACED, "kwords.rtf": WORDS})
         log = os.path.join(folder, "kreviews.tsv")
         kept = log + ".unwritten"
@@ -117,25 +118,38 @@ class LimitsTest(rig.DesktopTestCase):
         self.assertTrue(rig.wait_for(lambda: not self.answer_showing(card), 5, 0.1), "the card did not move on")
         self.assertTrue(rig.wait_for(lambda: os.path.exists(kept) and read(kept).count(b"\n") == 2, 5),
                         "the reviews were not kept beside the log")
+        return app, log, kept
 
+    def notice(self, log, kept):
+        return ("Reviews not yet written to the review log %s: 2 (it is not a regular file). They are kept in "
+                "%s and go into the log at the next start." % (log, kept))
+
+    def test_reviews_the_log_refuses_are_told_of_at_exit_and_written_at_the_next_start(self):
+        app, log, kept = self.grade_into_a_fifo()
         app.exit_through_tray_menu()
         box = rig.wait_for(app.error_box, 5)
         self.assertTrue(box, "Exit told nothing of the reviews:\n" + app.output())
-        app.control("Reviews not yet written to the review log %s: 2 (it is not a regular file). They are kept in "
-                    "%s and go into the log at the next start." % (log, kept), "label")
+        app.control(self.notice(log, kept), "label")
         self.dismiss(box)
         self.assertEqual(app.wait(5), 0, "Exit did not end the program:\n" + app.output())
         lines = read(kept).decode().splitlines()
         self.assertEqual(len(lines), 2, lines)
 
         os.remove(log)
-        again = self.launch(folder=folder)
+        again = self.launch(folder=app.folder)
         self.assertTrue(rig.wait_for(lambda: os.path.exists(log), 5), "the next start wrote no log")
         self.assertEqual(read(log).decode().splitlines(), lines)
         self.assertFalse(os.path.exists(kept))
         again.process.terminate()
         self.assertEqual(again.wait(10), 0, again.output())
 
+    def test_at_a_signal_the_reviews_not_written_are_told_of_on_standard_error(self):
+        app, log, kept = self.grade_into_a_fifo()
+        app.process.terminate()
+        self.assertEqual(app.wait(10), 0, app.output())
+        self.assertIsNone(app.error_box())
+        self.assertIn(self.notice(log, kept), app.take_stderr())
+        self.assertEqual(len(read(kept).splitlines()), 2)
 
     # -- the card ---------------------------------------------------------------------
 
