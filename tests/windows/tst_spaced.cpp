@@ -2,6 +2,7 @@
 // grading buttons, the settings of the "more" page, the progress page.
 #define QTEST_QPA_MOUSE_HANDLING
 
+#include "Dialogs.h"
 #include "ErrorBox.h"
 #include "SpacedReviews.h"
 #include "TrayFixture.h"
@@ -154,11 +155,11 @@ void SpacedTest::picksAndGradingButtons()
     QVERIFY(QTest::qWaitForWindowExposed(m_card));
     const QPoint place = m_card->pos();
     QTest::mouseClick(m_card->KnewButton, Qt::LeftButton);
-    // One line appended, for the entry on the card, and the card moved on at once to
-    // the new entry "a#1" ("b#2" was reviewed an hour ago).
+    // One line appended, for the entry on the card, in place of the torn one, and the
+    // card moved on at once to the new entry "a#1" ("b#2" was reviewed an hour ago).
     const QList<QByteArray> lines = LogLines(LogPath());
-    QCOMPARE(lines.size(), 4);
-    QCOMPARE(lines.at(3), Moment(Now) + "\t3\tc#3");
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.at(2), Moment(Now) + "\t3\tc#3");
     QCOMPARE(m_card->Label1->text(), QStringLiteral("a"));
     QVERIFY(!m_card->KnewButton->isVisibleTo(m_card));
     QCOMPARE(m_card->pos(), place);   // not a drag
@@ -171,8 +172,8 @@ void SpacedTest::picksAndGradingButtons()
     QCOMPARE(m_card->ForgotButton->accessibleName(), QStringLiteral("Не знал"));
     QCOMPARE(m_card->KnewButton->accessibleName(), QStringLiteral("Знал"));
     QTest::mouseClick(m_card->ForgotButton, Qt::LeftButton);
-    QCOMPARE(LogLines(LogPath()).size(), 5);
-    QCOMPARE(LogLines(LogPath()).at(4), Moment(Now) + "\t1\ta#1");
+    QCOMPARE(LogLines(LogPath()).size(), 4);
+    QCOMPARE(LogLines(LogPath()).at(3), Moment(Now) + "\t1\ta#1");
     QVERIFY(m_errors.isEmpty());
 
     // Back: the entry shown before, "a#1", then "c#3".
@@ -226,6 +227,17 @@ void SpacedTest::failedAppendIsShownOnceAndTheCardMovesOn()
     QVERIFY2(m_errors.at(0).startsWith(QStringLiteral("Unable to write to ")), qPrintable(m_errors.at(0)));
     // Both reviews count in the memories all the same.
     QCOMPARE(reviews.Order().Recent().size(), size_t(2));
+    // They wait beside the log, and Exit says so, once.
+    QCOMPARE(LogLines(LogPath() + QStringLiteral(".unwritten")).size(), 2);
+    Dialogs::SetScripted(true);
+    m_form->FileExitItem1Click();
+    const QStringList told = Dialogs::TakeInformed();
+    Dialogs::SetScripted(false);
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.at(0).contains(QStringLiteral(": 2 (")), qPrintable(told.at(0)));
+    QVERIFY2(told.at(0).contains(QDir::toNativeSeparators(LogPath() + QStringLiteral(".unwritten"))),
+             qPrintable(told.at(0)));
+    QVERIFY(reviews.EndNotice(false).isEmpty());
 }
 
 void SpacedTest::unreadableLogSaysSoOnlyInTheSpacedOrder_data()
