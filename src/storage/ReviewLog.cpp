@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
@@ -165,9 +164,16 @@ qint64 MemoryAvailable()
     return -1;
 }
 
-QString Megabytes(qint64 bytes)
+// Whole megabytes: a size rounded up, a limit down, so that a size over the limit
+// never reads as equal to it.
+QString MegabytesUp(qint64 bytes)
 {
     return QString::number((bytes + 1024 * 1024 - 1) / (1024 * 1024));
+}
+
+QString MegabytesDown(qint64 bytes)
+{
+    return QString::number(bytes / (1024 * 1024));
 }
 
 // The whole lines of a file written by this program; nothing for a missing or odd file.
@@ -317,7 +323,7 @@ ReviewLogContent ReadReviewLog(const QString &path)
                            .arg(Native(path), ReasonInInterfaceLanguage(
                                                   "The file is %1 MB; a review log is read up to %2 MB",
                                                   "Файл занимает %1 МБ, а журнал повторений читается до %2 МБ")
-                                                  .arg(Megabytes(file.size()), Megabytes(limit))));
+                                                  .arg(MegabytesUp(file.size()), MegabytesDown(limit))));
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
