@@ -22,6 +22,24 @@ SPACED = b"[TrBars]\nTrBars1=1\nTrBars2=10\n[Combos]\nComb3=3\n"
 KNEW = (55, -10)
 BARE = (120, -4)
 LOCK_NAME = "\0UniqueProgrammMutex-%d" % os.getuid()
+NOBODY = 65534
+AS_NOBODY = ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups"]
+# Run as another user: connections to that user's lock (its name without the abstract
+# namespace's leading NUL, which a command line cannot carry), held until standard
+# input ends.
+FLOODER = """
+import resource, socket, sys
+count = int(sys.argv[1])
+soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+resource.setrlimit(resource.RLIMIT_NOFILE, (min(hard, count + 1000), hard))
+held = []
+for _ in range(count):
+    connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    connection.connect("\\0" + sys.argv[2])
+    held.append(connection)
+print("ready", flush=True)
+sys.stdin.read()
+"""
 
 
 def read(path):
@@ -75,6 +93,55 @@ class LimitsTest(rig.DesktopTestCase):
         self.assertEqual(rig.ini_values(app.file("kmnt.ini"))[("trbars", "trbars1")], "10", ini_before)
         self.assertEqual(sorted(n for n in os.listdir(app.folder) if n.endswith(".bak")), [],
                          "a file was taken for unreadable and moved aside")
+
+    @rig.run_only_if(os.geteuid() == 0, "starting the program as another user needs root")
+    def test_the_same_flood_from_an_unprivileged_user(self):
+        folder = self.desktop.new_app_folder({"kwords.rtf": WORDS})
+        home = self.desktop.path("nobody-home")
+        runtime = self.desktop.path("nobody-runtime")
+        for path in (home, runtime):
+            os.makedirs(path, mode=0o700)
+            os.chown(path, NOBODY, NOBODY)
+        for path in (folder, os.path.join(folder, "kwords.rtf")):
+            os.chown(path, NOBODY, NOBODY)
+        os.chmod(self.desktop.root, 0o755)
+        env = {key: value for key, value in self.desktop.env.items() if key != "DBUS_SESSION_BUS_ADDRESS"}
+        env.update({"HOME": home, "XDG_RUNTIME_DIR": runtime, "XDG_CONFIG_HOME": os.path.join(home, ".config")})
+        saved, self.desktop.env = self.desktop.env, env
+        try:
+            app = rig.Keminta(self.desktop, folder, prefix=AS_NOBODY).start()
+        finally:
+            self.desktop.env = saved
+        self.apps.append(app)
+        self.assertTrue(app.wait_started(), app.output())
+        self.wait_first_tick(app)
+        self.assertEqual(os.stat(app.file("kmnt.ini")).st_uid, NOBODY)
+
+        floods = []
+
+        def flood():
+            flooder = subprocess.Popen(AS_NOBODY + ["/usr/bin/python3", "-c", FLOODER, "1500",
+                                                    "UniqueProgrammMutex-%d" % NOBODY],
+                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+            floods.append(flooder)
+            self.addCleanup(flooder.wait, 10)
+            self.addCleanup(flooder.stdin.close)
+            self.assertEqual(flooder.stdout.readline(), b"ready\n")
+
+        flood()
+        time.sleep(1.5)
+        self.assertLess(descriptors(app.pid), 200, "the program holds the flood's connections")
+        second = subprocess.run(AS_NOBODY + [app.file("keminta"), "--show"], env=env, cwd=folder,
+                                capture_output=True, timeout=20)
+        self.assertEqual(second.returncode, 0, second.stderr)
+        self.assertTrue(rig.wait_for(app.settings_visible, 5), "the settings window did not come:\n" + app.output())
+
+        flood()
+        app.process.terminate()
+        self.assertEqual(app.wait(10), 0, app.output())
+        self.assertIn(b"owl#mouse", app.read("kwords.rtf"))
+        self.assertIn(("trbars", "trbars1"), rig.ini_values(app.file("kmnt.ini")))
+        self.assertEqual(sorted(n for n in os.listdir(folder) if n.endswith(".bak")), [])
 
     # -- the review log -----------------------------------------------------------------
 
