@@ -4,13 +4,32 @@ CardSpeech::CardSpeech(std::unique_ptr<Speaker> speaker)
     : m_speaker(std::move(speaker))
 {
     connect(m_speaker.get(), &Speaker::Available, this, [this](const QList<VoiceInfo> &voices) {
+        m_wasAvailable = true;
         m_voices = voices;
         emit VoicesFound(voices);
     });
     connect(m_speaker.get(), &Speaker::Unavailable, this, [this](const QString &reason) {
+        // A service that was there once is only away: the option stays, the next half
+        // tries again.
+        if (m_wasAvailable) {
+            m_lost = true;
+            return;
+        }
         m_missing = true;
         emit ServiceMissing(reason);
     });
+    connect(m_speaker.get(), &Speaker::Lost, this, [this] { m_lost = true; });
+}
+
+bool CardSpeech::Reachable()
+{
+    if (!m_started || m_missing)
+        return false;
+    if (m_lost) {
+        m_lost = false;
+        m_speaker->Start();
+    }
+    return true;
 }
 
 CardSpeech::~CardSpeech() = default;
@@ -23,7 +42,7 @@ void CardSpeech::SetOptions(const SpeechOptions &options)
         m_started = true;
         m_speaker->Start();
     }
-    if (wasOn && !options.speak && m_started && !m_missing)
+    if (wasOn && !options.speak && m_started && !m_missing && !m_lost)
         m_speaker->Stop();
 }
 
@@ -43,21 +62,24 @@ void CardSpeech::HalfShown(const QString &term, const QString &translation, Card
     if (!m_options.speak || !m_started || m_missing)
         return;
     if (quiet) {
-        m_speaker->Stop();
+        if (!m_lost)
+            m_speaker->Stop();
         return;
     }
     const std::optional<Utterance> utterance
         = UtteranceFor(shown == CardHalf::Term ? term : translation, shown);
     // A new half ends the one before even when it is not said itself.
-    if (utterance)
+    if (utterance) {
+        Reachable();
         m_speaker->Say({*utterance}, m_options.rate);
-    else
+    } else if (!m_lost) {
         m_speaker->Stop();
+    }
 }
 
 void CardSpeech::Silence()
 {
-    if (m_started && !m_missing)
+    if (m_started && !m_missing && !m_lost)
         m_speaker->Stop();
 }
 
@@ -71,7 +93,7 @@ void CardSpeech::SetTestEntry(const QString &term, const QString &translation)
 
 void CardSpeech::Test()
 {
-    if (!m_options.speak || !m_started || m_missing)
+    if (!m_options.speak || !Reachable())
         return;
     QList<Utterance> utterances;
     if (const auto term = UtteranceFor(m_term, CardHalf::Term))

@@ -50,12 +50,17 @@ signals:
     void ServiceMissing(const QString &reason);
 
 private:
+    // Whether the service may be called; a lost one is started again (the next half
+    // reconnects, and is said once the service answers).
+    bool Reachable();
     std::optional<Utterance> UtteranceFor(const QString &text, CardHalf half) const;
 
     std::unique_ptr<Speaker> m_speaker;
     SpeechOptions m_options;
     bool m_started = false;
-    bool m_missing = false;
+    bool m_missing = false;       // never reached: not tried again
+    bool m_wasAvailable = false;
+    bool m_lost = false;          // went away: the next half starts it again
     QList<VoiceInfo> m_voices;
     QString m_term;
     QString m_translation;

@@ -1,6 +1,5 @@
 #include "VoiceChoice.h"
 
-#include <QRegularExpression>
 #include <QStringView>
 
 namespace {
@@ -47,20 +46,15 @@ QString LanguageOfLetter(char32_t c)
     return QString();
 }
 
-// The service's language tag without its region: "en-US", "en_GB" and "en" are "en".
+// The service's language tag without its region: "en-US", "en_GB" and "en" are "en";
+// services name Mandarin by its own code.
 QString PrimaryLanguage(const QString &tag)
 {
-    const qsizetype end = tag.indexOf(QRegularExpression(QStringLiteral("[-_]")));
-    return (end < 0 ? tag : tag.left(end)).toLower();
-}
-
-bool SpeaksLanguage(const VoiceInfo &voice, const QString &language)
-{
-    const QString primary = PrimaryLanguage(voice.language);
-    if (primary == language)
-        return true;
-    // Services name Mandarin by its own code.
-    return language == QLatin1String("zh") && primary == QLatin1String("cmn");
+    qsizetype end = 0;
+    while (end < tag.size() && tag[end] != u'-' && tag[end] != u'_')
+        ++end;
+    const QString primary = tag.left(end).toLower();
+    return primary == QLatin1String("cmn") ? QStringLiteral("zh") : primary;
 }
 
 } // namespace
@@ -93,17 +87,32 @@ VoiceInfo ParseVoiceKey(const QString &key)
     return VoiceInfo{key.left(colon), key.mid(colon + 1)};
 }
 
-VoicePick ChooseVoice(const QString &text, const QString &storedKey, const QList<VoiceInfo> &voices)
+VoiceTable::VoiceTable(const QList<VoiceInfo> &voices)
+    : m_voices(voices)
+{
+    for (qsizetype i = 0; i < m_voices.size(); ++i) {
+        m_byKey.insert(VoiceKey(m_voices[i]), i);
+        const QString language = PrimaryLanguage(m_voices[i].language);
+        if (!m_byLanguage.contains(language))
+            m_byLanguage.insert(language, i);
+    }
+}
+
+VoicePick VoiceTable::Choose(const QString &text, const QString &storedKey) const
 {
     if (!storedKey.isEmpty()) {
-        const VoiceInfo stored = ParseVoiceKey(storedKey);
-        if (!stored.name.isEmpty() && voices.contains(stored))
-            return VoicePick{stored.language, stored.name};
+        const auto stored = m_byKey.constFind(storedKey);
+        if (stored != m_byKey.constEnd() && !m_voices[*stored].name.isEmpty())
+            return VoicePick{m_voices[*stored].language, m_voices[*stored].name};
     }
     const QString language = LanguageOfScript(text);
-    for (const VoiceInfo &voice : voices) {
-        if (SpeaksLanguage(voice, language))
-            return VoicePick{voice.language, voice.name};
-    }
+    const auto first = m_byLanguage.constFind(language);
+    if (first != m_byLanguage.constEnd())
+        return VoicePick{m_voices[*first].language, m_voices[*first].name};
     return VoicePick{language, QString()};
+}
+
+VoicePick ChooseVoice(const QString &text, const QString &storedKey, const QList<VoiceInfo> &voices)
+{
+    return VoiceTable(voices).Choose(text, storedKey);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -36,7 +37,26 @@ QString LanguageOfScript(const QString &text);
 QString VoiceKey(const VoiceInfo &voice);
 VoiceInfo ParseVoiceKey(const QString &key);
 
-// The voice for a text: the stored voice while the service still has it, else
-// (Automatic, or a voice that is gone) the first voice of the text's language, else
-// that language alone.
+// The voices of one connection to the service, each one's language worked out once
+// (a service may list thousands): the voice of a half is then a look-up.
+class VoiceTable
+{
+public:
+    VoiceTable() = default;
+    explicit VoiceTable(const QList<VoiceInfo> &voices);
+
+    const QList<VoiceInfo> &Voices() const { return m_voices; }
+
+    // The voice for a text: the stored voice while the service still has it, else
+    // (Automatic, or a voice that is gone) the first voice of the text's language, else
+    // that language alone.
+    VoicePick Choose(const QString &text, const QString &storedKey) const;
+
+private:
+    QList<VoiceInfo> m_voices;
+    QHash<QString, qsizetype> m_byKey;        // VoiceKey -> its voice
+    QHash<QString, qsizetype> m_byLanguage;   // primary language -> its first voice
+};
+
+// The same for a list the caller holds (builds the table each time).
 VoicePick ChooseVoice(const QString &text, const QString &storedKey, const QList<VoiceInfo> &voices);

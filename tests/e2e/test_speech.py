@@ -4,6 +4,7 @@ request to a file (no synthesiser, ALSA's null device as audio output, no sound 
 
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -59,10 +60,21 @@ class SpeechService:
             raise AssertionError("the speech service did not start")
         return self
 
-    def stop(self):
+    def end(self):
+        """Ends the service (also a frozen one); what it said stays."""
         if self.process and self.process.poll() is None:
+            self.process.send_signal(signal.SIGCONT)
             self.process.terminate()
             self.process.wait(10)
+        if os.path.exists(self.socket):
+            os.unlink(self.socket)
+
+    def freeze(self, frozen=True):
+        """A service that stops answering (its socket still takes connections), and again."""
+        self.process.send_signal(signal.SIGSTOP if frozen else signal.SIGCONT)
+
+    def stop(self):
+        self.end()
         shutil.rmtree(self.root, ignore_errors=True)
 
     @property
@@ -105,7 +117,9 @@ class SpeechTest(rig.DesktopTestCase):
         self.wait_first_tick(app)
         time.sleep(2.5)   # two phases and more
         with open("/proc/%d/maps" % app.pid) as maps:
-            self.assertNotIn("texttospeech", maps.read())
+            loaded = maps.read()
+        self.assertNotIn("texttospeech", loaded)
+        self.assertNotIn("libspeechd", loaded)
         threads = []
         for task in os.listdir("/proc/%d/task" % app.pid):
             with open("/proc/%d/task/%s/comm" % (app.pid, task)) as comm:
@@ -160,6 +174,49 @@ class SpeechTest(rig.DesktopTestCase):
         self.assertTrue(rig.wait_for(lambda: app.card() is None, 5), "the snoozed card stayed")
         time.sleep(0.5)
         self.assert_quiet()
+
+    def said_after(self, count, timeout=10):
+        """Whether something more than the first count requests gets said."""
+        return rig.wait_for(lambda: len(self.service.said()) > count, timeout)
+
+    def assert_exit_quick(self, app):
+        app.exit_through_tray_menu()
+        pressed = time.monotonic()
+        self.assertIsNotNone(app.wait(10), "Exit did not end the program")
+        # Half a second for the speech thread at most, the rest for the program's own end.
+        self.assertLess(time.monotonic() - pressed, 1.0, "Exit waited for the speech service")
+
+    def test_service_stopped_and_started_while_the_card_speaks(self):
+        app = self.launch({"kmnt.ini": stored(TERM_THEN_TRANSL),
+                           "kwords.rtf": rtf(["cat#кошка", "dog#собака", "owl#сова"])})
+        self.said_from("cat", 2)
+        for _ in range(2):
+            self.service.end()
+            time.sleep(3.5)   # three halves and more without a service
+            self.assertTrue(app.running(), "the program ended without its speech service:\n" + app.output())
+            count = len(self.service.said())
+            self.service.start()
+            self.assertTrue(self.said_after(count + 1), "speech did not come back: %r" % self.service.said()[count:])
+            # The new connection says the halves as the first one did: each in its language.
+            halves = {("en", "cat"), ("ru", "кошка"), ("en", "dog"), ("ru", "собака"), ("en", "owl"), ("ru", "сова")}
+            self.assertLessEqual(set(self.service.said()[count:]), halves)
+        self.assert_exit_quick(app)
+
+    def test_service_that_stops_answering_neither_blocks_the_card_nor_exit(self):
+        app = self.launch({"kmnt.ini": stored(TERM_THEN_TRANSL),
+                           "kwords.rtf": rtf(["cat#кошка", "dog#собака", "owl#сова"])})
+        self.said_from("cat", 2)
+        self.service.freeze()
+        time.sleep(4.5)   # a request times out, the reconnect then waits on the frozen service
+        self.assertTrue(app.running())
+        count = len(self.service.said())
+        self.service.freeze(False)
+        self.assertTrue(self.said_after(count + 1), "speech did not come back after the freeze")
+        # Frozen again, with the speech thread waiting for an answer at Exit.
+        self.service.freeze()
+        time.sleep(1.5)
+        self.assert_exit_quick(app)
+        self.assertEqual(app.process.returncode, 0)
 
 
 @rig.need_rig

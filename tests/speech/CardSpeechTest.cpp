@@ -99,4 +99,43 @@ TEST_F(CardSpeechTest, MissingServiceIsNeverCalledAgain)
     EXPECT_TRUE(fake->said.isEmpty());
 }
 
+TEST_F(CardSpeechTest, LostServiceIsLeftAloneUntilTheNextHalfStartsItAgain)
+{
+    TurnOn();
+    speech->HalfShown(u"cat"_s, u"кошка"_s, CardHalf::Term, false);
+    emit fake->Lost(u"speech-dispatcher went away"_s);
+    // Nothing is asked of a service that is gone: no stop for a pause or a quiet half.
+    speech->Silence();
+    speech->HalfShown(u"cat"_s, u"кошка"_s, CardHalf::Translation, true);
+    speech->SetOptions(SpeechOptions{});
+    speech->SetOptions(SpeechOptions{true});
+    EXPECT_EQ(fake->starts, 1);
+    EXPECT_EQ(fake->stops, 0);
+
+    speech->HalfShown(u"dog"_s, u"собака"_s, CardHalf::Term, false);
+    EXPECT_EQ(fake->starts, 2) << "the next half reconnects";
+    EXPECT_EQ(fake->said, QStringList({u"|cat @0"_s, u"|dog @0"_s})) << "and is said";
+    speech->HalfShown(u"dog"_s, u"собака"_s, CardHalf::Translation, false);
+    EXPECT_EQ(fake->starts, 2) << "once";
+}
+
+TEST_F(CardSpeechTest, ServiceStillAwayIsTriedAgainAtEachHalfWithoutDisablingSpeech)
+{
+    int missing = 0;
+    QObject::connect(speech.get(), &CardSpeech::ServiceMissing, [&] { ++missing; });
+    TurnOn();
+    emit fake->Lost(u"gone"_s);
+    speech->HalfShown(u"cat"_s, u"кошка"_s, CardHalf::Term, false);
+    emit fake->Unavailable(u"no socket"_s);   // the reconnect failed
+    speech->Test();                            // the Test button tries too
+    emit fake->Unavailable(u"no socket"_s);
+    speech->HalfShown(u"cat"_s, u"кошка"_s, CardHalf::Translation, false);
+    emit fake->Available({{u"ru"_s, u"Irina"_s}});
+    speech->HalfShown(u"dog"_s, u"собака"_s, CardHalf::Term, false);
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(fake->starts, 4);
+    EXPECT_EQ(fake->said.size(), 4);
+    EXPECT_EQ(speech->Voices(), QList<VoiceInfo>({{u"ru"_s, u"Irina"_s}})) << "the new service's voices";
+}
+
 } // namespace

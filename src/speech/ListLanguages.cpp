@@ -1,0 +1,109 @@
+#include "ListLanguages.h"
+
+#include "VoiceChoice.h"
+
+#include <QByteArray>
+#include <QMutex>
+
+#include <textcat.h>
+
+namespace {
+
+// Enough text for the identifier to tell a language with confidence; more only costs.
+constexpr qsizetype SampleBytes = 16 * 1024;
+
+class Identifier
+{
+public:
+    Identifier()
+        : m_handle(special_textcat_Init(FINGERPRINTS_DIR "fpdb.conf", FINGERPRINTS_DIR))
+    {
+    }
+    ~Identifier()
+    {
+        if (m_handle)
+            textcat_Done(m_handle);
+    }
+    Identifier(const Identifier &) = delete;
+    Identifier &operator=(const Identifier &) = delete;
+
+    // "[de--utf8][nl--utf8]", "SHORT", "UNKNOWN"; empty without fingerprints.
+    QByteArray Classify(const QByteArray &text)
+    {
+        const QMutexLocker lock(&m_mutex);   // the handle keeps its work between calls
+        if (!m_handle)
+            return QByteArray();
+        return QByteArray(textcat_Classify(m_handle, text.constData(), size_t(text.size())));
+    }
+
+private:
+    QMutex m_mutex;
+    void *m_handle;
+};
+
+// The texts spread over the whole column, up to the sample's size.
+QByteArray Sample(const QStringList &texts)
+{
+    qsizetype total = 0;
+    for (const QString &text : texts)
+        total += text.size() + 1;
+    const qsizetype step = qMax<qsizetype>(1, total / SampleBytes);
+    QByteArray sample;
+    for (qsizetype i = 0; i < texts.size() && sample.size() < SampleBytes; i += step) {
+        sample += texts[i].trimmed().toUtf8();
+        sample += '\n';
+    }
+    return sample;
+}
+
+// The script a language is written in, as LanguageOfScript names scripts: the
+// language that script tells, "en" for Latin.
+QString ScriptOfLanguage(const QString &language)
+{
+    static const QHash<QString, QString> scripts = [] {
+        QHash<QString, QString> table;
+        for (const char *cyrillic : {"ru", "uk", "be", "bg", "mk", "sr", "kk", "ky", "mn", "tg", "tt", "ab", "alt", "rue"})
+            table.insert(QLatin1String(cyrillic), QStringLiteral("ru"));
+        for (const char *arabic : {"ar", "fa", "ur", "ps", "ckb", "sd", "ug"})
+            table.insert(QLatin1String(arabic), QStringLiteral("ar"));
+        for (const char *devanagari : {"hi", "mr", "ne", "sa", "mai", "bho"})
+            table.insert(QLatin1String(devanagari), QStringLiteral("hi"));
+        for (const char *own : {"el", "he", "ko", "ja", "zh", "th"})
+            table.insert(QLatin1String(own), QLatin1String(own));
+        table.insert(QStringLiteral("grc"), QStringLiteral("el"));
+        table.insert(QStringLiteral("yi"), QStringLiteral("he"));
+        return table;
+    }();
+    return scripts.value(language, QStringLiteral("en"));
+}
+
+} // namespace
+
+QString GuessLanguage(const QStringList &texts)
+{
+    static Identifier identifier;
+    const QByteArray result = identifier.Classify(Sample(texts));
+    if (!result.startsWith('['))
+        return QString();
+    // The first, likeliest category: "zh-CN-utf8" is "zh", "de--utf8" is "de".
+    const qsizetype end = result.indexOf('-');
+    const qsizetype close = result.indexOf(']');
+    return QString::fromLatin1(result.mid(1, (end < 0 || end > close ? close : end) - 1));
+}
+
+ListLanguages GuessListLanguages(const QStringList &terms, const QStringList &translations)
+{
+    return ListLanguages{GuessLanguage(terms), GuessLanguage(translations)};
+}
+
+QString SpeechLanguage(const QString &text, const QString &columnLanguage)
+{
+    const QString byScript = LanguageOfScript(text);
+    if (columnLanguage.isEmpty())
+        return byScript;
+    const QString script = ScriptOfLanguage(columnLanguage);
+    // Kanji alone reads as Chinese by its script; in a Japanese list it is Japanese.
+    if (script == byScript || (script == QLatin1String("ja") && byScript == QLatin1String("zh")))
+        return columnLanguage;
+    return byScript;
+}
