@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QMutex>
+#include <QSet>
 
 #include <textcat.h>
 
@@ -11,6 +12,23 @@ namespace {
 
 // Enough text for the identifier to tell a language with confidence; more only costs.
 constexpr qsizetype SampleBytes = 16 * 1024;
+// Less than this many letters tells nothing reliable (a single word matches anything).
+constexpr int FewestLetters = 30;
+
+// Languages people learn from word lists and speech services speak. Among close
+// candidates ("[rue][ru]", "[sco][en]") the first of these wins over a rarer kin.
+bool Widespread(const QString &language)
+{
+    static const QSet<QString> languages = [] {
+        QSet<QString> set;
+        for (const char *code : {"ar", "bg", "ca", "cs", "da", "de", "el", "en", "es", "et", "fa", "fi", "fr",
+                                 "he", "hi", "hr", "hu", "id", "it", "ja", "ko", "lt", "lv", "nb", "nl", "pl",
+                                 "pt", "ro", "ru", "sk", "sl", "sv", "th", "tr", "uk", "vi", "zh"})
+            set.insert(QLatin1String(code));
+        return set;
+    }();
+    return languages.contains(language);
+}
 
 class Identifier
 {
@@ -82,13 +100,27 @@ QString ScriptOfLanguage(const QString &language)
 QString GuessLanguage(const QStringList &texts)
 {
     static Identifier identifier;
-    const QByteArray result = identifier.Classify(Sample(texts));
-    if (!result.startsWith('['))
+    const QByteArray sample = Sample(texts);
+    int letters = 0;
+    for (const QChar c : QString::fromUtf8(sample))
+        letters += c.isLetter() ? 1 : 0;
+    if (letters < FewestLetters)
         return QString();
-    // The first, likeliest category: "zh-CN-utf8" is "zh", "de--utf8" is "de".
-    const qsizetype end = result.indexOf('-');
-    const qsizetype close = result.indexOf(']');
-    return QString::fromLatin1(result.mid(1, (end < 0 || end > close ? close : end) - 1));
+    const QByteArray result = identifier.Classify(sample);
+    // "[rue--utf8][ru--utf8]": the categories, likeliest first; "zh-CN-utf8" is "zh".
+    QStringList candidates;
+    for (const QByteArray &category : result.split('[')) {
+        const qsizetype end = category.indexOf(']');
+        if (end <= 0)
+            continue;
+        const qsizetype dash = category.indexOf('-');
+        candidates.append(QString::fromLatin1(category.left(dash < 0 || dash > end ? end : dash)));
+    }
+    for (const QString &candidate : candidates) {
+        if (Widespread(candidate))
+            return candidate;
+    }
+    return candidates.value(0);
 }
 
 ListLanguages GuessListLanguages(const QStringList &terms, const QStringList &translations)
