@@ -1,5 +1,6 @@
 #include "Trainer.h"
 
+#include "AppError.h"
 #include "CardEntry.h"
 #include "ErrorBox.h"
 #include "IniFile.h"
@@ -11,6 +12,7 @@
 #include "WordList.h"
 
 #include <QDateTime>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <chrono>
@@ -18,6 +20,22 @@
 namespace {
 
 using K = SettingKey;
+
+// At most `most` lines spread over the whole list; a line too long for the card tells
+// no language and is passed over.
+QStringList SampleLines(const WordList &words, int most)
+{
+    const int count = words.Count();
+    const int step = std::max(1, count / std::max(1, most));
+    QStringList lines;
+    for (int i = 0; i < count; i += step) {
+        try {
+            lines.append(words.Line(i));
+        } catch (const LineTooLongError &) {
+        }
+    }
+    return lines;
+}
 
 // The order in which the load applies the stored values: several of them run handlers
 // of the settings window (the size bars resize the card, the language refills the lists).
@@ -60,6 +78,11 @@ Trainer::Trainer(std::unique_ptr<PresenceMonitor> monitor, std::unique_ptr<Speak
                      [this](const QString &reason) { m_form1->ShowSpeechMissing(reason); });
     QObject::connect(&m_form1->Store(), &WordFileStore::ChangedOnDisk, m_card.get(),
                      [this] { WordFileChangedOnDisk(); });
+    // The card's speech says each half in its list's language, guessed from a sample
+    // of the lines at each load and after edits.
+    m_speech->SetListSampler([this](int most) { return SampleLines(m_form1->Words(), most); });
+    QObject::connect(&m_form1->Words().Document(), &QTextDocument::contentsChanged, m_card.get(),
+                     [this] { m_speech->ListChanged(); });
     // The application's quit closes the settings window instead of hiding it.
     if (auto *app = qobject_cast<KemintaApplication *>(QCoreApplication::instance()))
         QObject::connect(app, &KemintaApplication::Quitting, m_form1.get(), &TForm1::ApplicationQuitting);

@@ -1,5 +1,11 @@
 #include "CardSpeech.h"
 
+#include "CardEntry.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+
 CardSpeech::CardSpeech(std::unique_ptr<Speaker> speaker)
     : m_speaker(std::move(speaker))
 {
@@ -19,6 +25,68 @@ CardSpeech::CardSpeech(std::unique_ptr<Speaker> speaker)
         emit ServiceMissing(reason);
     });
     connect(m_speaker.get(), &Speaker::Lost, this, [this] { m_lost = true; });
+    m_editPause.setSingleShot(true);
+    m_editPause.setInterval(EditPauseMs);
+    connect(&m_editPause, &QTimer::timeout, this, [this] { GuessLanguages(); });
+    m_guessWait.setSingleShot(true);
+    m_guessWait.setInterval(GuessWaitMs);
+    connect(&m_guessWait, &QTimer::timeout, this, [this] { SayWaiting(); });
+}
+
+void CardSpeech::SayWaiting()
+{
+    m_guessWait.stop();
+    if (!m_waiting)
+        return;
+    const CardHalf half = *m_waiting;
+    m_waiting.reset();
+    if (const auto utterance = UtteranceFor(half == CardHalf::Term ? m_term : m_translation, half))
+        m_speaker->Say({*utterance}, m_options.rate);
+}
+
+void CardSpeech::ListChanged()
+{
+    // Speech off costs nothing: the guess waits until speech comes on.
+    if (!m_options.speak) {
+        m_guessed = false;
+        return;
+    }
+    // A list loaded (or typed) while nothing is told yet is guessed at once: its first
+    // halves are then said in its language.
+    if (!m_guessed || (m_languages.term.isEmpty() && m_languages.translation.isEmpty()))
+        GuessLanguages();
+    else
+        m_editPause.start();
+}
+
+void CardSpeech::GuessLanguages()
+{
+    m_guessed = true;
+    if (!m_sampler || !QCoreApplication::instance())
+        return;
+    QStringList terms;
+    QStringList translations;
+    for (const QString &line : m_sampler(SampledLines)) {
+        const CardEntry entry = SplitEntry(line, LayoutMode::TermThenTransl);
+        terms.append(entry.First);
+        translations.append(entry.Second);
+    }
+    const int guess = ++m_guesses;
+    m_guessRunning = true;
+    // The identifier's fingerprints take a moment to load and a long list a moment to
+    // read: not in the window's thread.
+    QThreadPool::globalInstance()->start([self = QPointer<CardSpeech>(this), guess, terms, translations] {
+        const ListLanguages languages = GuessListLanguages(terms, translations);
+        // Back to the window's thread through the application, which outlives this object.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, guess, languages] {
+            if (!self || guess != self->m_guesses)
+                return;
+            self->m_guessRunning = false;
+            self->m_languages = languages;
+            self->SayWaiting();
+            emit self->LanguagesGuessed(languages);
+        }, Qt::QueuedConnection);
+    });
 }
 
 bool CardSpeech::Reachable()
@@ -42,6 +110,8 @@ void CardSpeech::SetOptions(const SpeechOptions &options)
         m_started = true;
         m_speaker->Start();
     }
+    if (options.speak && !m_guessed)
+        GuessLanguages();
     if (wasOn && !options.speak && m_started && !m_missing && !m_lost)
         m_speaker->Stop();
 }
@@ -52,13 +122,15 @@ std::optional<Utterance> CardSpeech::UtteranceFor(const QString &text, CardHalf 
     const QString said = text.trimmed();
     if (!wanted || said.isEmpty() || said.size() > MaxSpokenLength)
         return std::nullopt;
-    return Utterance{said, half == CardHalf::Term ? m_options.termVoice : m_options.translationVoice};
+    return half == CardHalf::Term ? Utterance{said, m_options.termVoice, m_languages.term}
+                                  : Utterance{said, m_options.translationVoice, m_languages.translation};
 }
 
 void CardSpeech::HalfShown(const QString &term, const QString &translation, CardHalf shown, bool quiet)
 {
     m_term = term;
     m_translation = translation;
+    m_waiting.reset();
     if (!m_options.speak || !m_started || m_missing)
         return;
     if (quiet) {
@@ -71,6 +143,14 @@ void CardSpeech::HalfShown(const QString &term, const QString &translation, Card
     // A new half ends the one before even when it is not said itself.
     if (utterance) {
         Reachable();
+        if (m_guessRunning && m_languages == ListLanguages{}) {
+            // The list's first guess is on its way: a moment's wait says the half in
+            // its language. What was being said ends now all the same.
+            m_speaker->Stop();
+            m_waiting = shown;
+            m_guessWait.start();
+            return;
+        }
         m_speaker->Say({*utterance}, m_options.rate);
     } else if (!m_lost) {
         m_speaker->Stop();
@@ -79,6 +159,7 @@ void CardSpeech::HalfShown(const QString &term, const QString &translation, Card
 
 void CardSpeech::Silence()
 {
+    m_waiting.reset();
     if (m_started && !m_missing && !m_lost)
         m_speaker->Stop();
 }

@@ -12,8 +12,10 @@ namespace {
 
 // Enough text for the identifier to tell a language with confidence; more only costs.
 constexpr qsizetype SampleBytes = 16 * 1024;
-// Less than this many letters tells nothing reliable (a single word matches anything).
+// Fewer letters or fewer different words tell nothing reliable: a word or two, or one
+// word again and again, match some language or other.
 constexpr int FewestLetters = 30;
+constexpr int FewestWords = 8;
 
 // Languages people learn from word lists and speech services speak. Among close
 // candidates ("[rue][ru]", "[sco][en]") the first of these wins over a rarer kin.
@@ -102,9 +104,18 @@ QString GuessLanguage(const QStringList &texts)
     static Identifier identifier;
     const QByteArray sample = Sample(texts);
     int letters = 0;
-    for (const QChar c : QString::fromUtf8(sample))
-        letters += c.isLetter() ? 1 : 0;
-    if (letters < FewestLetters)
+    QSet<QString> words;
+    QString word;
+    for (const QChar c : QString::fromUtf8(sample) + u'\n') {
+        if (c.isLetter()) {
+            ++letters;
+            word.append(c.toLower());
+        } else if (!word.isEmpty()) {
+            words.insert(word);
+            word.clear();
+        }
+    }
+    if (letters < FewestLetters || words.size() < FewestWords)
         return QString();
     const QByteArray result = identifier.Classify(sample);
     // "[rue--utf8][ru--utf8]": the categories, likeliest first; "zh-CN-utf8" is "zh".

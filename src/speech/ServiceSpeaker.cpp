@@ -142,7 +142,7 @@ public:
         for (const Utterance &utterance : utterances) {
             if (broken)
                 break;
-            const VoicePick pick = m_table.Choose(utterance.text, utterance.voiceKey);
+            const VoicePick pick = m_table.Choose(utterance.text, utterance.voiceKey, utterance.columnLanguage);
             // The language first: the service forgets a voice chosen before it.
             if (lib.setLanguage(m_connection, pick.language.toUtf8().constData()) < 0 && Broken())
                 break;

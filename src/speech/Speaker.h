@@ -6,11 +6,13 @@
 #include <QObject>
 #include <QString>
 
-// One text to say and the voice setting it goes with ("" Automatic, else a VoiceKey).
+// One text to say and the voice setting it goes with ("" Automatic, else a VoiceKey),
+// with the language of the list's column it comes from ("" not known).
 struct Utterance
 {
     QString text;
     QString voiceKey;
+    QString columnLanguage;
 };
 
 // The speech service, as the card's speech uses it. Nothing reaches the service before

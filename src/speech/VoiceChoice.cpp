@@ -1,5 +1,7 @@
 #include "VoiceChoice.h"
 
+#include "ListLanguages.h"
+
 #include <QStringView>
 
 namespace {
@@ -93,23 +95,34 @@ VoiceTable::VoiceTable(const QList<VoiceInfo> &voices)
     for (qsizetype i = 0; i < m_voices.size(); ++i) {
         m_byKey.insert(VoiceKey(m_voices[i]), i);
         const QString language = PrimaryLanguage(m_voices[i].language);
-        if (!m_byLanguage.contains(language))
+        const auto base = m_byLanguage.constFind(language);
+        if (base == m_byLanguage.constEnd() || (IsVariant(m_voices[*base]) && !IsVariant(m_voices[i])))
             m_byLanguage.insert(language, i);
     }
 }
 
-VoicePick VoiceTable::Choose(const QString &text, const QString &storedKey) const
+VoicePick VoiceTable::Choose(const QString &text, const QString &storedKey, const QString &columnLanguage) const
 {
+    QString language;
     if (!storedKey.isEmpty()) {
         const auto stored = m_byKey.constFind(storedKey);
         if (stored != m_byKey.constEnd() && !m_voices[*stored].name.isEmpty())
             return VoicePick{m_voices[*stored].language, m_voices[*stored].name};
+        const VoiceInfo chosen = ParseVoiceKey(storedKey);
+        if (chosen.name.isEmpty())
+            language = PrimaryLanguage(chosen.language);
     }
-    const QString language = LanguageOfScript(text);
+    if (language.isEmpty())
+        language = SpeechLanguage(text, columnLanguage);
     const auto first = m_byLanguage.constFind(language);
     if (first != m_byLanguage.constEnd())
         return VoicePick{m_voices[*first].language, m_voices[*first].name};
     return VoicePick{language, QString()};
+}
+
+bool IsVariant(const VoiceInfo &voice)
+{
+    return voice.name.contains(u'+');
 }
 
 VoicePick ChooseVoice(const QString &text, const QString &storedKey, const QList<VoiceInfo> &voices)

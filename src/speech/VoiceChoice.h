@@ -47,10 +47,12 @@ public:
 
     const QList<VoiceInfo> &Voices() const { return m_voices; }
 
-    // The voice for a text: the stored voice while the service still has it, else
-    // (Automatic, or a voice that is gone) the first voice of the text's language, else
-    // that language alone.
-    VoicePick Choose(const QString &text, const QString &storedKey) const;
+    // The voice for a text: the stored voice while the service still has it; a stored
+    // language alone ("de:"): its base voice; else (Automatic, or a voice that is gone)
+    // the base voice of the text's language (its column's, SpeechLanguage), else that
+    // language alone. A base voice is a language's first voice that is no variant of
+    // another ("German", not "German+Annie"), or its first voice when all are.
+    VoicePick Choose(const QString &text, const QString &storedKey, const QString &columnLanguage = {}) const;
 
 private:
     QList<VoiceInfo> m_voices;
@@ -60,3 +62,6 @@ private:
 
 // The same for a list the caller holds (builds the table each time).
 VoicePick ChooseVoice(const QString &text, const QString &storedKey, const QList<VoiceInfo> &voices);
+
+// A voice that is a variant of another: the service names them "<voice>+<variant>".
+bool IsVariant(const VoiceInfo &voice);

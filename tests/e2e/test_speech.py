@@ -46,7 +46,7 @@ class SpeechService:
         with open(os.path.join(self.root, "modules", "recorder.conf"), "w") as conf:
             conf.write('GenericExecuteSynth "printf \\\'%%s|%%s\\\\n\\\' \\\'$LANGUAGE\\\' \\\'$DATA\\\' >> %s"\n'
                        % self.said_path)
-            for language in ("en", "ru", "el"):
+            for language in ("en", "ru", "el", "de"):
                 conf.write('AddVoice "%s" "male1" "%s"\nGenericLanguage "%s" "%s" "utf-8"\n'
                            % (language, language, language, language))
         self.process = None
@@ -132,6 +132,14 @@ class SpeechTest(rig.DesktopTestCase):
         self.assertEqual(self.said_from("Cat", 5),
                          [("en", "Cat"), ("ru", "кошка"), ("en", "dog"), ("ru", "собака"), ("en", "Cat")])
         self.assertEqual(app.stderr(), "")
+
+    def test_a_german_list_is_said_in_german(self):
+        german = ["der Hund#собака", "die Katze#кошка", "das Haus#дом", "die Straße#улица",
+                  "das Mädchen#девочка", "das Frühstück#завтрак", "der Kühlschrank#холодильник",
+                  "das Wörterbuch#словарь", "der Bahnhof#вокзал", "schön#красивый"]
+        self.launch({"kmnt.ini": stored(TERM_THEN_TRANSL), "kwords.rtf": rtf(german)})
+        said = self.said_from("der Hund", 4)
+        self.assertEqual(said, [("de", "der Hund"), ("ru", "собака"), ("de", "die Katze"), ("ru", "кошка")])
 
     def test_repeating_layout_says_only_the_new_half(self):
         # Translation, then both: the translation comes first and is not said again.

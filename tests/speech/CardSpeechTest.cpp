@@ -108,7 +108,7 @@ TEST_F(CardSpeechTest, LostServiceIsLeftAloneUntilTheNextHalfStartsItAgain)
     speech->Silence();
     speech->HalfShown(u"cat"_s, u"кошка"_s, CardHalf::Translation, true);
     speech->SetOptions(SpeechOptions{});
-    speech->SetOptions(SpeechOptions{true});
+    TurnOn();
     EXPECT_EQ(fake->starts, 1);
     EXPECT_EQ(fake->stops, 0);
 

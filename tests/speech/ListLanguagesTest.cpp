@@ -58,6 +58,7 @@ TEST(ListLanguages, GuessesTheLanguageOfAWholeColumn)
                                          "das Brötchen|schön|die Entschuldigung",
          "de"},
         {"too short to tell", "Hund", ""},
+        {"one word again and again", "word word word word word word word word word word word word|dog", ""},
         {"nothing to tell from", "|  |", ""},
     };
     for (const GuessCase &c : cases)

@@ -60,6 +60,41 @@ TEST(VoiceChoice, ByScriptOrStoredVoice)
     }
 }
 
+TEST(VoiceChoice, BaseVoiceOfTheColumnsLanguageOrOfAStoredLanguage)
+{
+    // As the offline synthesiser lists them: variants first, in no order.
+    const VoiceTable table({{u"de"_s, u"German+Annie"_s},
+                            {u"de"_s, u"German"_s},
+                            {u"de"_s, u"German+Mr_Serious"_s},
+                            {u"en-GB"_s, u"English (Great Britain)"_s},
+                            {u"ar"_s, u"Arabic+Mr_Serious"_s},
+                            {u"cmn"_s, u"Chinese (Mandarin)"_s},
+                            {u"fr-FR"_s, u"French"_s}});
+    const struct
+    {
+        const char *what;
+        QString text;
+        QString storedKey;
+        QString column;
+        VoicePick expected;
+    } cases[] = {
+        {"a German list", u"Straße"_s, {}, u"de"_s, {u"de"_s, u"German"_s}},
+        {"no column language: the script rule", u"Straße"_s, {}, {}, {u"en-GB"_s, u"English (Great Britain)"_s}},
+        {"Cyrillic in a German column", u"кошка"_s, {}, u"de"_s, {u"ru"_s, {}}},
+        {"Chinese goes to Mandarin", u"你好"_s, {}, {}, {u"cmn"_s, u"Chinese (Mandarin)"_s}},
+        {"a language with variants only", u"قطة"_s, {}, {}, {u"ar"_s, u"Arabic+Mr_Serious"_s}},
+        {"a region of the language", u"grenouille"_s, {}, u"fr"_s, {u"fr-FR"_s, u"French"_s}},
+        {"a chosen language instead of a voice", u"cat"_s, u"fr:"_s, u"en"_s, {u"fr-FR"_s, u"French"_s}},
+        {"a chosen language without a voice", u"cat"_s, u"es:"_s, {}, {u"es"_s, {}}},
+        {"a chosen variant", u"Straße"_s, u"de:German+Annie"_s, u"de"_s, {u"de"_s, u"German+Annie"_s}},
+    };
+    for (const auto &c : cases) {
+        const VoicePick pick = table.Choose(c.text, c.storedKey, c.column);
+        EXPECT_EQ(pick.language, c.expected.language) << c.what;
+        EXPECT_EQ(pick.name, c.expected.name) << c.what;
+    }
+}
+
 TEST(VoiceChoice, KeyRoundTripsNamesWithColonsAndBlanks)
 {
     const VoiceInfo voice{u"en-US"_s, u"Mary: soft voice"_s};
