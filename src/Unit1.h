@@ -295,6 +295,7 @@ private:
     void SpeechControlsChange();
     void UpdateSpeechEnabled();
     void FillVoiceList(QComboBox *list, const QString &key);
+    void VoiceListChosen(QComboBox *list);
     void BuildInfoPage();
     void BuildMenusAndTray();
     bool OpenWordFile(const QString &path);

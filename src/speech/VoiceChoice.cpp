@@ -2,7 +2,14 @@
 
 #include "ListLanguages.h"
 
+#include <QCollator>
+#include <QLocale>
 #include <QStringView>
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -128,4 +135,83 @@ bool IsVariant(const VoiceInfo &voice)
 VoicePick ChooseVoice(const QString &text, const QString &storedKey, const QList<VoiceInfo> &voices)
 {
     return VoiceTable(voices).Choose(text, storedKey);
+}
+
+namespace {
+
+QCollator Collator(bool russian)
+{
+    QCollator collator(QLocale(russian ? QLocale::Russian : QLocale::English));
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
+// The language of a tag as the voice table files it ("cmn" is "zh").
+QString EntryLanguage(const QString &tag)
+{
+    qsizetype end = 0;
+    while (end < tag.size() && tag[end] != u'-' && tag[end] != u'_')
+        ++end;
+    const QString primary = tag.left(end).toLower();
+    return primary == QLatin1String("cmn") ? QStringLiteral("zh") : primary;
+}
+
+} // namespace
+
+QString LanguageName(const QString &tag, bool russian)
+{
+    const icu::Locale locale(QString(tag).replace(u'-', u'_').toUtf8().constData());
+    const icu::Locale display(russian ? "ru" : "en");
+    icu::UnicodeString name;
+    locale.getDisplayName(display, name);
+    std::string utf8;
+    name.toUTF8String(utf8);
+    QString result = QString::fromStdString(utf8);
+    // ICU gives the code back for a language it does not know.
+    if (result.isEmpty() || result.compare(tag, Qt::CaseInsensitive) == 0)
+        return tag;
+    result[0] = result[0].toUpper();
+    return result;
+}
+
+QList<LanguageEntry> LanguageEntries(const QList<VoiceInfo> &voices, bool russian)
+{
+    const VoiceTable table(voices);
+    QHash<QString, bool> seen;
+    QList<LanguageEntry> entries;
+    for (const VoiceInfo &voice : voices) {
+        const QString language = EntryLanguage(voice.language);
+        if (seen.contains(language))
+            continue;
+        seen.insert(language, true);
+        const VoicePick base = table.Choose(QString(), language + QLatin1Char(':'));
+        entries.append(LanguageEntry{LanguageName(language, russian), VoiceInfo{base.language, base.name}});
+    }
+    const QCollator collator = Collator(russian);
+    std::sort(entries.begin(), entries.end(), [&](const LanguageEntry &a, const LanguageEntry &b) {
+        return collator.compare(a.name, b.name) < 0;
+    });
+    return entries;
+}
+
+QList<VoiceInfo> SortedVoices(const QList<VoiceInfo> &voices, bool russian)
+{
+    QHash<QString, QString> names;
+    for (const VoiceInfo &voice : voices) {
+        const QString language = EntryLanguage(voice.language);
+        if (!names.contains(language))
+            names.insert(language, LanguageName(language, russian));
+    }
+    const QCollator collator = Collator(russian);
+    QList<VoiceInfo> sorted = voices;
+    std::stable_sort(sorted.begin(), sorted.end(), [&](const VoiceInfo &a, const VoiceInfo &b) {
+        const int byLanguage = collator.compare(names.value(EntryLanguage(a.language)),
+                                                names.value(EntryLanguage(b.language)));
+        if (byLanguage != 0)
+            return byLanguage < 0;
+        if (IsVariant(a) != IsVariant(b))
+            return !IsVariant(a);
+        return collator.compare(a.name, b.name) < 0;
+    });
+    return sorted;
 }

@@ -65,3 +65,18 @@ VoicePick ChooseVoice(const QString &text, const QString &storedKey, const QList
 
 // A voice that is a variant of another: the service names them "<voice>+<variant>".
 bool IsVariant(const VoiceInfo &voice);
+
+// A language's name in the interface language ("Немецкий", "German"), with its region
+// when the tag has one ("English (United Kingdom)"); the tag itself when unknown.
+QString LanguageName(const QString &tag, bool russian);
+
+// The voice lists as people choose from them: one entry per language, named in the
+// interface language and sorted by that name, each with its base voice.
+struct LanguageEntry
+{
+    QString name;
+    VoiceInfo base;
+};
+QList<LanguageEntry> LanguageEntries(const QList<VoiceInfo> &voices, bool russian);
+// Every voice, by its language's name, the base voice of each language first, then by name.
+QList<VoiceInfo> SortedVoices(const QList<VoiceInfo> &voices, bool russian);
