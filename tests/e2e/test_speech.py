@@ -194,6 +194,25 @@ class SpeechTest(rig.DesktopTestCase):
         # Half a second for the speech thread at most, the rest for the program's own end.
         self.assertLess(time.monotonic() - pressed, 1.0, "Exit waited for the speech service")
 
+    def test_speech_adds_no_wake_ups_to_a_shown_card(self):
+        """A card showing one half for half a minute: with speech on the program wakes
+        hardly more often than with it off (no timer runs while nothing is said)."""
+        wakeups = {}
+        for speak in (0, 1):
+            ini = "[TrBars]\nTrBars1=30\nTrBars2=30\n[Forma]\nLng=2\n[Extra]\nSpeak=%d\n" % speak
+            app = self.launch({"kmnt.ini": ini, "kwords.rtf": rtf(["cat#кошка", "dog#собака"])})
+            if speak:
+                self.said_from("cat", 1)
+            time.sleep(2)
+            self.assertTrue(rig.wait_idle(app.pid), "the program did not settle")
+            before = rig.main_thread_wakeups(app.pid)
+            time.sleep(4)
+            wakeups[speak] = rig.main_thread_wakeups(app.pid) - before
+            app.kill()
+        print("\nwake-ups in 4 s on a shown card: speech off %d, on %d" % (wakeups[0], wakeups[1]))
+        # A stray event or two from the desktop may come; a timer would wake it every second.
+        self.assertLessEqual(wakeups[1], wakeups[0] * 1.5 + 3)
+
     def test_service_stopped_and_started_while_the_card_speaks(self):
         app = self.launch({"kmnt.ini": stored(TERM_THEN_TRANSL),
                            "kwords.rtf": rtf(["cat#кошка", "dog#собака", "owl#сова"])})
