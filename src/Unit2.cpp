@@ -8,6 +8,7 @@
 #include "Unit2Grades.h"
 #include "WindowSystem.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QLabel>
@@ -258,15 +259,16 @@ bool TForm2::HandleDragEvent(QWidget *control, QEvent *event)
         return true;
     }
     case QEvent::MouseButtonRelease:
-        FormMouseUp();
+        FormMouseUp(control);
         return true;
     default:
         return false;
     }
 }
 
-void TForm2::FormMouseDown(QWidget *, const QPoint &pos, const QPointF &globalPos)
+void TForm2::FormMouseDown(QWidget *control, const QPoint &pos, const QPointF &globalPos)
 {
+    m_textPressed = control == Label1;
     Dragging = true;
     DragX = pos.x();
     DragY = pos.y();
@@ -281,6 +283,8 @@ void TForm2::FormMouseMove(QWidget *, const QPoint &, const QPointF &globalPos)
     // Same place as left + x - DragX, top + y - DragY in the pressed control's
     // coordinates, without depending on how up to date the window's position is.
     const QPoint delta = (globalPos - m_dragStartGlobal).toPoint();
+    if (delta.manhattanLength() >= QApplication::startDragDistance())
+        m_textPressed = false;
     const QPoint target = m_dragStartPos + delta;
     if (target != this->pos()) {
         move(target);
@@ -290,9 +294,14 @@ void TForm2::FormMouseMove(QWidget *, const QPoint &, const QPointF &globalPos)
     }
 }
 
-void TForm2::FormMouseUp()
+void TForm2::FormMouseUp(QWidget *control)
 {
     Dragging = false;
+    // A click on the text, not the end of a drag: the card says it again.
+    const bool clicked = m_textPressed && control == Label1;
+    m_textPressed = false;
+    if (clicked)
+        emit TextClicked();
 }
 
 void TForm2::closeEvent(QCloseEvent *event)

@@ -77,6 +77,8 @@ public:
 signals:
     // A grading button was clicked: 3 knew, 1 forgot.
     void Graded(int grade);
+    // The card's text was clicked (pressed and let go without a drag).
+    void TextClicked();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -92,7 +94,7 @@ private:
     void MakeGradeButtons();
     void FormMouseDown(QWidget *control, const QPoint &pos, const QPointF &globalPos);
     void FormMouseMove(QWidget *control, const QPoint &pos, const QPointF &globalPos);
-    void FormMouseUp();
+    void FormMouseUp(QWidget *control);
     bool HandleDragEvent(QWidget *control, QEvent *event);
     void LayOut();
 
@@ -105,4 +107,5 @@ private:
     // with the moves already requested.
     QPointF m_dragStartGlobal;
     QPoint m_dragStartPos;
+    bool m_textPressed = false;   // pressed on the text, not moved beyond a click yet
 };

@@ -128,6 +128,11 @@ std::optional<Utterance> CardSpeech::UtteranceFor(const QString &text, CardHalf 
 
 void CardSpeech::HalfShown(const QString &term, const QString &translation, CardHalf shown, bool quiet)
 {
+    // The second phase of an entry adds its half to the one shown.
+    if (term == m_term && translation == m_translation && m_shown.size() == 1 && m_shown[0] != shown)
+        m_shown.append(shown);
+    else
+        m_shown = {shown};
     m_term = term;
     m_translation = translation;
     m_waiting.reset();
@@ -181,6 +186,29 @@ void CardSpeech::Test()
         utterances.append(*term);
     if (const auto translation = UtteranceFor(m_translation, CardHalf::Translation))
         utterances.append(*translation);
+    if (!utterances.isEmpty())
+        m_speaker->Say(utterances, m_options.rate);
+}
+
+void CardSpeech::SayAgain()
+{
+    if (m_missing || m_shown.isEmpty())
+        return;
+    if (!m_started) {
+        m_started = true;
+        m_speaker->Start();
+    }
+    Reachable();
+    QList<Utterance> utterances;
+    for (const CardHalf half : m_shown) {
+        // Asked for: said whatever the per-half switches, within the length limit.
+        const QString said = (half == CardHalf::Term ? m_term : m_translation).trimmed();
+        if (said.isEmpty() || said.size() > MaxSpokenLength)
+            continue;
+        utterances.append(half == CardHalf::Term
+                              ? Utterance{said, m_options.termVoice, m_languages.term}
+                              : Utterance{said, m_options.translationVoice, m_languages.translation});
+    }
     if (!utterances.isEmpty())
         m_speaker->Say(utterances, m_options.rate);
 }

@@ -41,6 +41,9 @@ public:
     void Silence();
     // The Test button: both halves of the entry last shown, as the options say.
     void Test();
+    // A click on the card: the halves it shows now, said again; with speech off too
+    // (the service is then reached for it), unless the service is missing.
+    void SayAgain();
     // The halves to test with when the card has not shown any entry yet.
     void SetTestEntry(const QString &term, const QString &translation);
 
@@ -84,6 +87,7 @@ private:
     QList<VoiceInfo> m_voices;
     QString m_term;
     QString m_translation;
+    QList<CardHalf> m_shown;   // the halves the card shows, in the order they appeared
     std::function<QStringList(int)> m_sampler;
     ListLanguages m_languages;
     bool m_guessed = false;    // a guess was started since speech came on

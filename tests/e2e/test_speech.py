@@ -194,6 +194,26 @@ class SpeechTest(rig.DesktopTestCase):
         # Half a second for the speech thread at most, the rest for the program's own end.
         self.assertLess(time.monotonic() - pressed, 1.0, "Exit waited for the speech service")
 
+    def test_a_click_on_the_card_says_it_again_with_speech_off_too(self):
+        ini = "[TrBars]\nTrBars1=30\nTrBars2=30\n[Forma]\nLng=2\n[Extra]\nSpeak=0\n"
+        app = self.launch({"kmnt.ini": ini, "kwords.rtf": rtf(["cat#кошка", "dog#собака"])})
+        card = app.card()
+        self.assertTrue(card, "no card")
+        time.sleep(1)
+        self.assertEqual(self.service.said(), [], "said with speech off")
+        self.desktop.click(card.x + card.width // 2, card.y + 12)   # the caption
+        self.assertEqual(self.said_from("cat", 1), [("en", "cat")])
+        self.desktop.click(card.x + card.width // 2, card.y + 12)
+        self.assertEqual(self.said_from("cat", 2), [("en", "cat"), ("en", "cat")])
+        # A drag of the card is no click.
+        count = len(self.service.said())
+        self.desktop.tool(["xdotool", "mousemove", str(card.x + card.width // 2), str(card.y + 12),
+                           "mousedown", "1", "mousemove", str(card.x + card.width // 2 + 40), str(card.y + 60),
+                           "mouseup", "1"])
+        self.assertTrue(rig.wait_for(lambda: app.card().x != card.x, 3), "the card was not dragged")
+        time.sleep(1)
+        self.assertEqual(self.service.said()[count:], [], "a drag said the card")
+
     def test_speech_adds_no_wake_ups_to_a_shown_card(self):
         """A card showing one half for half a minute: with speech on the program wakes
         hardly more often than with it off (no timer runs while nothing is said)."""

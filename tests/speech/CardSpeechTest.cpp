@@ -99,6 +99,33 @@ TEST_F(CardSpeechTest, MissingServiceIsNeverCalledAgain)
     EXPECT_TRUE(fake->said.isEmpty());
 }
 
+TEST_F(CardSpeechTest, ClickSaysTheShownHalvesAgainWithSpeechOffToo)
+{
+    SpeechOptions options;   // speech off, the translation not said by itself
+    options.speakTranslation = false;
+    options.rate = 2;
+    speech->SetOptions(options);
+    speech->SayAgain();   // nothing shown yet
+    speech->HalfShown(u"cat"_s, u"кошка"_s, CardHalf::Term, false);
+    EXPECT_EQ(fake->starts, 0) << "speech off reaches no service by itself";
+    speech->SayAgain();
+    EXPECT_EQ(fake->starts, 1) << "a click does";
+    speech->HalfShown(u"cat"_s, u"кошка"_s, CardHalf::Translation, false);
+    speech->SayAgain();
+    speech->HalfShown(u"dog"_s, u"собака"_s, CardHalf::Translation, true);   // paused: still shown
+    speech->SayAgain();
+    speech->HalfShown(QString(CardSpeech::MaxSpokenLength + 1, u'a'), u"x"_s, CardHalf::Term, false);
+    speech->SayAgain();
+    EXPECT_EQ(fake->said, QStringList({u"|cat @2"_s, u"|cat + |кошка @2"_s, u"|собака @2"_s}));
+    EXPECT_EQ(fake->starts, 1);
+
+    emit fake->Lost(u"gone"_s);
+    speech->HalfShown(u"owl"_s, u"сова"_s, CardHalf::Term, false);
+    speech->SayAgain();
+    EXPECT_EQ(fake->starts, 2) << "a lost service is reconnected for the click";
+    EXPECT_EQ(fake->said.last(), u"|owl @2"_s);
+}
+
 TEST_F(CardSpeechTest, LostServiceIsLeftAloneUntilTheNextHalfStartsItAgain)
 {
     TurnOn();
