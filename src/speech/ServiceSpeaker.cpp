@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
 
 #include <dlfcn.h>
 #include <poll.h>
@@ -65,8 +66,12 @@ const SpeechLibrary &Library()
     return library;
 }
 
-// A reply slower than this counts as a service that stopped answering.
+// A reply slower than this counts as a service that stopped answering; the list of
+// voices may take longer.
 constexpr int ReplySeconds = 2;
+constexpr int ListSeconds = 20;
+// The voices are listed after the first half said, or this long after connecting.
+constexpr int ListDelayMs = 1500;
 
 } // namespace
 
@@ -105,12 +110,33 @@ public:
             return;
         }
         std::free(error);
-        const timeval timeout{ReplySeconds, 0};
-        setsockopt(m_connection->socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-        setsockopt(m_connection->socket, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+        SetReplyTimeout(ReplySeconds);
 
+        // Nothing comes unasked on this connection: anything readable is its end.
+        m_watch = new QSocketNotifier(m_connection->socket, QSocketNotifier::Read, this);
+        connect(m_watch, &QSocketNotifier::activated, this, [this] {
+            if (m_connection && !Healthy())
+                Drop(QStringLiteral("speech-dispatcher went away"));
+        });
+        // A service may take a second to list its voices: the first half shown goes
+        // first, with the service's voice for its language; the list follows it (or
+        // comes after a while when nothing is said).
+        m_listed = false;
+        QTimer::singleShot(ListDelayMs, this, &SpeechWorker::ListVoices);
+    }
+
+    void ListVoices()
+    {
+        if (!m_connection || m_listed)
+            return;
+        m_listed = true;
+        const SpeechLibrary &lib = Library();
         QList<VoiceInfo> voices;
-        if (SPDVoice **listed = lib.listVoices(m_connection)) {
+        // A synthesiser with thousands of voices takes seconds over them.
+        SetReplyTimeout(ListSeconds);
+        SPDVoice **listed = lib.listVoices(m_connection);
+        SetReplyTimeout(ReplySeconds);
+        if (listed) {
             for (SPDVoice **voice = listed; *voice; ++voice) {
                 if ((*voice)->name && (*voice)->language)
                     voices.append(VoiceInfo{QString::fromUtf8((*voice)->language),
@@ -123,12 +149,6 @@ public:
             return;
         }
         m_table = VoiceTable(voices);
-        // Nothing comes unasked on this connection: anything readable is its end.
-        m_watch = new QSocketNotifier(m_connection->socket, QSocketNotifier::Read, this);
-        connect(m_watch, &QSocketNotifier::activated, this, [this] {
-            if (m_connection && !Healthy())
-                Drop(QStringLiteral("speech-dispatcher went away"));
-        });
         emit Available(voices);
     }
 
@@ -155,6 +175,8 @@ public:
         }
         if (Broken())
             Drop(QStringLiteral("speech-dispatcher stopped answering"));
+        else
+            ListVoices();
     }
 
     void Stop(quint64 request)
@@ -171,6 +193,15 @@ signals:
     void Lost(const QString &reason);
 
 private:
+    void SetReplyTimeout(int seconds)
+    {
+        if (!m_connection || m_connection->socket < 0)
+            return;
+        const timeval timeout{seconds, 0};
+        setsockopt(m_connection->socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        setsockopt(m_connection->socket, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    }
+
     // A connection that may be written to: open, and not ended by the service.
     bool Usable()
     {
@@ -224,6 +255,7 @@ private:
     std::shared_ptr<std::atomic<quint64>> m_latest;
     SPDConnection *m_connection = nullptr;
     QSocketNotifier *m_watch = nullptr;
+    bool m_listed = false;   // the voices of this connection were asked for
     VoiceTable m_table;
 };
 

@@ -214,6 +214,24 @@ class SpeechTest(rig.DesktopTestCase):
         time.sleep(1)
         self.assertEqual(self.service.said()[count:], [], "a drag said the card")
 
+    def test_first_half_said_soon_after_it_appears(self):
+        german = ["der Hund#собака", "die Katze#кошка", "das Haus#дом", "die Straße#улица",
+                  "das Mädchen#девочка", "das Frühstück#завтрак", "der Kühlschrank#холодильник",
+                  "das Wörterbuch#словарь", "der Bahnhof#вокзал", "schön#красивый"]
+        app = self.launch({"kmnt.ini": stored(TERM_THEN_TRANSL), "kwords.rtf": rtf(german)})
+        # The card comes up empty; its first tick writes the settings (hiding the
+        # settings window) and shows the first half at once.
+        written = os.stat(app.file("kmnt.ini")).st_mtime_ns
+        self.assertTrue(rig.wait_for(lambda: os.stat(app.file("kmnt.ini")).st_mtime_ns != written, 10,
+                                     interval=0.005), "no first tick")
+        shown = time.monotonic()
+        self.assertTrue(rig.wait_for(lambda: os.path.exists(self.service.said_path), 5, interval=0.005))
+        late = time.monotonic() - shown
+        print("\nthe first half was said %d ms after it appeared" % (late * 1000))
+        self.assertEqual(self.service.said()[0], ("de", "der Hund"))
+        # The service's own module (a shell started per request) takes its part of this.
+        self.assertLess(late, 0.3)
+
     def test_speech_adds_no_wake_ups_to_a_shown_card(self):
         """A card showing one half for half a minute: with speech on the program wakes
         hardly more often than with it off (no timer runs while nothing is said)."""
