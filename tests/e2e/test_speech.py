@@ -293,9 +293,11 @@ class NoSpeechServiceTest(rig.DesktopTestCase):
         self.addCleanup(shutil.rmtree, missing, True)
         self.desktop.env["SPEECHD_ADDRESS"] = "unix_socket:" + os.path.join(missing, "socket")
         self.addCleanup(self.desktop.env.pop, "SPEECHD_ADDRESS", None)
-        # Ten-second phases: the settings window stays up while the test looks.
+        # Ten-second phases: the settings window, brought back, stays up while the test looks.
         ini = "[TrBars]\nTrBars1=10\n[Forma]\nLng=1\n[Extra]\nSpeak=1\n"
         app = self.launch({"kmnt.ini": ini, "kwords.rtf": rtf(["cat#кошка"])})
+        self.wait_first_tick(app)
+        self.assertTrue(app.restore_by_double_click())
         app.click_control("More", "page tab")
         self.assertTrue(rig.wait_for(lambda: not app.control_state("Speak", "check box")[0], 10),
                         "the option stayed enabled")
