@@ -95,6 +95,9 @@ Trainer::Trainer(std::unique_ptr<PresenceMonitor> monitor, std::unique_ptr<Speak
     m_engine.SetSpacedOrder(&m_reviews->Order());
     m_reviews->StartReading();
     QObject::connect(m_card.get(), &TForm2::TextClicked, m_card.get(), [this] { m_speech->SayAgain(); });
+    QObject::connect(m_speech.get(), &CardSpeech::UnsaidChanged, m_card.get(), [this](bool term, bool translation) {
+        m_card->ShowUnsaid(term, translation, m_form1->IsRussian());
+    });
     QObject::connect(m_card.get(), &TForm2::Graded, m_card.get(),
                      [this](int grade) { m_reviews->Grade(m_engine, grade); });
     SpeechSettingsChanged();

@@ -51,6 +51,9 @@ public:
     void ShowPaused(bool paused);   // the pause button reads "Play" while paused, else "Pause"
     // The two grading buttons, with their names in the interface language (Unit2Grades.cpp).
     void ShowGrading(bool shown, bool russian);
+    // Marks on the right edge, the upper one for the term, the lower one for the
+    // translation: the half shown was not said, being too long.
+    void ShowUnsaid(bool term, bool translation, bool russian);
 
     // Controls, named as the design names them.
     QLabel *Label1 = nullptr;
@@ -108,4 +111,5 @@ private:
     QPointF m_dragStartGlobal;
     QPoint m_dragStartPos;
     bool m_textPressed = false;   // pressed on the text, not moved beyond a click yet
+    QWidget *m_unsaidMarks[2] = {nullptr, nullptr};   // term, translation
 };

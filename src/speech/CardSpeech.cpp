@@ -33,6 +33,19 @@ CardSpeech::CardSpeech(std::unique_ptr<Speaker> speaker)
     connect(&m_guessWait, &QTimer::timeout, this, [this] { SayWaiting(); });
 }
 
+void CardSpeech::UpdateUnsaid()
+{
+    bool unsaid[2] = {false, false};
+    if (m_options.speak && !m_missing) {
+        for (const CardHalf half : m_shown) {
+            const bool wanted = half == CardHalf::Term ? m_options.speakTerm : m_options.speakTranslation;
+            const QString text = (half == CardHalf::Term ? m_term : m_translation).trimmed();
+            unsaid[half == CardHalf::Term ? 0 : 1] = wanted && text.size() > MaxSpokenLength;
+        }
+    }
+    emit UnsaidChanged(unsaid[0], unsaid[1]);
+}
+
 void CardSpeech::SayWaiting()
 {
     m_guessWait.stop();
@@ -112,6 +125,7 @@ void CardSpeech::SetOptions(const SpeechOptions &options)
     }
     if (options.speak && !m_guessed)
         GuessLanguages();
+    UpdateUnsaid();
     if (wasOn && !options.speak && m_started && !m_missing && !m_lost)
         m_speaker->Stop();
 }
@@ -136,6 +150,7 @@ void CardSpeech::HalfShown(const QString &term, const QString &translation, Card
     m_term = term;
     m_translation = translation;
     m_waiting.reset();
+    UpdateUnsaid();
     if (!m_options.speak || !m_started || m_missing)
         return;
     if (quiet) {

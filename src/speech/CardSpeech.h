@@ -69,12 +69,16 @@ signals:
     void VoicesFound(const QList<VoiceInfo> &voices);
     void ServiceMissing(const QString &reason);
     void LanguagesGuessed(const ListLanguages &languages);
+    // Which halves the card shows that speech passed over for their length; sent with
+    // each half shown and when the options change.
+    void UnsaidChanged(bool term, bool translation);
 
 private:
     // Whether the service may be called; a lost one is started again (the next half
     // reconnects, and is said once the service answers).
     bool Reachable();
     void GuessLanguages();
+    void UpdateUnsaid();
     void SayWaiting();
     std::optional<Utterance> UtteranceFor(const QString &text, CardHalf half) const;
 

@@ -154,6 +154,23 @@ class SpeechTest(rig.DesktopTestCase):
         self.assertEqual(said, [("ru", "кошка"), ("en", "dog"), ("ru", "собака"), ("ru", "кошка")])
         self.assertNotIn(long_term, [text for _, text in self.service.said()])
 
+    def test_a_half_too_long_to_say_is_marked_on_the_card(self):
+        long_term = "word " * 40 + "w"   # 201 characters
+        ini = "[TrBars]\nTrBars1=30\nTrBars2=30\n[Forma]\nLng=2\n[Extra]\nSpeak=1\n"
+        app = self.launch({"kmnt.ini": ini, "kwords.rtf": rtf([long_term + "#кошка", "dog#собака"])})
+        card = app.card()
+        orange = (255, 128, 0)
+
+        def marks():
+            shot = self.desktop.screenshot("marks")
+            x = card.x + card.width - 3   # inside the right border line
+            return tuple(self.desktop.pixel(shot, x, card.y + y) == orange for y in (5, card.height // 2))
+
+        self.assertTrue(rig.wait_for(lambda: marks() == (True, False), 5), "no mark for the long term")
+        app.click_card_button("next")   # the next entry, said
+        self.assertTrue(rig.wait_for(lambda: ("en", "dog") in self.service.said(), 5))
+        self.assertTrue(rig.wait_for(lambda: marks() == (False, False), 5), "the mark stayed for a short half")
+
     def assert_quiet(self, seconds=3):
         before = len(self.service.said())
         time.sleep(seconds)

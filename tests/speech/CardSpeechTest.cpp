@@ -126,6 +126,27 @@ TEST_F(CardSpeechTest, ClickSaysTheShownHalvesAgainWithSpeechOffToo)
     EXPECT_EQ(fake->said.last(), u"|owl @2"_s);
 }
 
+TEST_F(CardSpeechTest, HalvesPassedOverForTheirLengthAreMarked)
+{
+    QStringList marks;
+    QObject::connect(speech.get(), &CardSpeech::UnsaidChanged, [&](bool term, bool translation) {
+        marks << QString::number(term) + QString::number(translation);
+    });
+    const QString longHalf(CardSpeech::MaxSpokenLength + 1, u'a');
+    TurnOn();
+    marks.clear();
+    speech->HalfShown(longHalf, u"кошка"_s, CardHalf::Term, false);
+    speech->HalfShown(longHalf, u"кошка"_s, CardHalf::Translation, false);   // both shown now
+    speech->HalfShown(u"dog"_s, longHalf, CardHalf::Term, false);
+    speech->HalfShown(u"dog"_s, longHalf, CardHalf::Translation, false);
+    SpeechOptions noTranslation;
+    noTranslation.speak = true;
+    noTranslation.speakTranslation = false;
+    speech->SetOptions(noTranslation);                                       // not to be said anyway
+    speech->SetOptions(SpeechOptions{});                                     // speech off
+    EXPECT_EQ(marks, QStringList({u"10"_s, u"10"_s, u"00"_s, u"01"_s, u"00"_s, u"00"_s}));
+}
+
 TEST_F(CardSpeechTest, LostServiceIsLeftAloneUntilTheNextHalfStartsItAgain)
 {
     TurnOn();
