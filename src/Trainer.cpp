@@ -74,6 +74,9 @@ Trainer::Trainer(std::unique_ptr<PresenceMonitor> monitor, std::unique_ptr<Speak
     m_card = std::make_unique<TForm2>(m_engine);
     QObject::connect(m_speech.get(), &CardSpeech::VoicesFound, m_form1.get(),
                      [this](const QList<VoiceInfo> &voices) { m_form1->ShowVoices(voices); });
+    QObject::connect(m_speech.get(), &CardSpeech::LanguagesGuessed, m_form1.get(), [this](const ListLanguages &guess) {
+        m_form1->ShowListLanguages(guess.term, guess.translation);
+    });
     QObject::connect(m_speech.get(), &CardSpeech::ServiceMissing, m_form1.get(),
                      [this](const QString &reason) { m_form1->ShowSpeechMissing(reason); });
     QObject::connect(&m_form1->Store(), &WordFileStore::ChangedOnDisk, m_card.get(),

@@ -143,6 +143,8 @@ namespace {
 const QString MoreVoices = QStringLiteral("*");
 // A list showing every voice, not one entry per language.
 const char *const AllVoicesProperty = "allVoices";
+// The language guessed for the list's column the voice list is for ("" none).
+const char *const GuessedProperty = "guessedLanguage";
 
 } // namespace
 
@@ -156,7 +158,16 @@ void TForm1::FillVoiceList(QComboBox *list, const QString &key)
     const QSignalBlocker quiet(list);
     const bool russian = m_russianSpeechTexts;
     list->clear();
-    list->addItem(russian ? QStringLiteral("Автоматически") : QStringLiteral("Automatic"), QString());
+    // Automatic, with what it takes for the column: "Automatic (German)".
+    QString automatic = russian ? QStringLiteral("Автоматически") : QStringLiteral("Automatic");
+    const QString guessed = list->property(GuessedProperty).toString();
+    if (!guessed.isEmpty()) {
+        QString name = LanguageName(guessed, russian);
+        if (russian)
+            name[0] = name[0].toLower();
+        automatic += QStringLiteral(" (") + name + QLatin1Char(')');
+    }
+    list->addItem(automatic, QString());
     const auto describe = [russian](const VoiceInfo &voice) {
         return voice.name + QStringLiteral(" (") + LanguageName(voice.language, russian) + QLatin1Char(')');
     };
@@ -204,6 +215,14 @@ void TForm1::ShowVoices(const QList<VoiceInfo> &voices)
     FillVoiceList(TranslationVoiceList, translationKey);
     // A voice that is gone is now Automatic.
     m_cardControl.SpeechSettingsChanged();
+}
+
+void TForm1::ShowListLanguages(const QString &term, const QString &translation)
+{
+    TermVoiceList->setProperty(GuessedProperty, term);
+    TranslationVoiceList->setProperty(GuessedProperty, translation);
+    FillVoiceList(TermVoiceList, TermVoiceList->currentData().toString());
+    FillVoiceList(TranslationVoiceList, TranslationVoiceList->currentData().toString());
 }
 
 void TForm1::ShowSpeechMissing(const QString &reason)
