@@ -163,7 +163,7 @@ public:
             if (broken)
                 break;
             const VoicePick pick = m_table.Choose(utterance.text, utterance.voiceKey, utterance.columnLanguage);
-            // The language first: the service forgets a voice chosen before it.
+            // The language first, then the voice (or the service's own) within it.
             if (lib.setLanguage(m_connection, pick.language.toUtf8().constData()) < 0 && Broken())
                 break;
             const int voiced = pick.name.isEmpty() ? lib.setVoiceType(m_connection, SPD_MALE1)
