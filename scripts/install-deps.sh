@@ -33,6 +33,10 @@ PACKAGES=(
   # speech service's plugin, the service and its offline voices
   qt6-speech-dev qt6-declarative-dev qt6-speech-speechd-plugin speech-dispatcher
   speech-dispatcher-espeak-ng
+  # the service's client library header (the card opens the library only once speech is on)
+  libspeechd-dev
+  # the language identifier that tells a list's languages, and its fingerprints
+  libexttextcat-dev libexttextcat-data
   "$@"
 )
 

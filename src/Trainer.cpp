@@ -1,5 +1,6 @@
 #include "Trainer.h"
 
+#include "AppError.h"
 #include "CardEntry.h"
 #include "ErrorBox.h"
 #include "IniFile.h"
@@ -11,6 +12,7 @@
 #include "WordList.h"
 
 #include <QDateTime>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <chrono>
@@ -19,6 +21,22 @@
 namespace {
 
 using K = SettingKey;
+
+// At most `most` lines spread over the whole list; a line too long for the card tells
+// no language and is passed over.
+QStringList SampleLines(const WordList &words, int most)
+{
+    const int count = words.Count();
+    const int step = std::max(1, count / std::max(1, most));
+    QStringList lines;
+    for (int i = 0; i < count; i += step) {
+        try {
+            lines.append(words.Line(i));
+        } catch (const LineTooLongError &) {
+        }
+    }
+    return lines;
+}
 
 // The order in which the load applies the stored values: several of them run handlers
 // of the settings window (the size bars resize the card, the language refills the lists).
@@ -57,10 +75,18 @@ Trainer::Trainer(std::unique_ptr<PresenceMonitor> monitor, std::unique_ptr<Speak
     m_card = std::make_unique<TForm2>(m_engine);
     QObject::connect(m_speech.get(), &CardSpeech::VoicesFound, m_form1.get(),
                      [this](const QList<VoiceInfo> &voices) { m_form1->ShowVoices(voices); });
+    QObject::connect(m_speech.get(), &CardSpeech::LanguagesGuessed, m_form1.get(), [this](const ListLanguages &guess) {
+        m_form1->ShowListLanguages(guess.term, guess.translation);
+    });
     QObject::connect(m_speech.get(), &CardSpeech::ServiceMissing, m_form1.get(),
                      [this](const QString &reason) { m_form1->ShowSpeechMissing(reason); });
     QObject::connect(&m_form1->Store(), &WordFileStore::ChangedOnDisk, m_card.get(),
                      [this] { WordFileChangedOnDisk(); });
+    // The card's speech says each half in its list's language, guessed from a sample
+    // of the lines at each load and after edits.
+    m_speech->SetListSampler([this](int most) { return SampleLines(m_form1->Words(), most); });
+    QObject::connect(&m_form1->Words().Document(), &QTextDocument::contentsChanged, m_card.get(),
+                     [this] { m_speech->ListChanged(); });
     // The application's quit closes the settings window instead of hiding it.
     if (auto *app = qobject_cast<KemintaApplication *>(QCoreApplication::instance()))
         QObject::connect(app, &KemintaApplication::Quitting, m_form1.get(), &TForm1::ApplicationQuitting);
@@ -72,6 +98,10 @@ Trainer::Trainer(std::unique_ptr<PresenceMonitor> monitor, std::unique_ptr<Speak
     m_reviews = std::make_unique<SpacedReviews>(*m_form1);
     m_engine.SetSpacedOrder(&m_reviews->Order());
     m_reviews->StartReading();
+    QObject::connect(m_card.get(), &TForm2::TextClicked, m_card.get(), [this] { m_speech->SayAgain(); });
+    QObject::connect(m_speech.get(), &CardSpeech::UnsaidChanged, m_card.get(), [this](bool term, bool translation) {
+        m_card->ShowUnsaid(term, translation, m_form1->IsRussian());
+    });
     QObject::connect(m_card.get(), &TForm2::Graded, m_card.get(),
                      [this](int grade) { m_reviews->Grade(m_engine, grade); });
     SpeechSettingsChanged();

@@ -173,6 +173,8 @@ public:
     // The service's voices fill both voice lists; a stored voice that is gone
     // leaves its list on Automatic.
     void ShowVoices(const QList<VoiceInfo> &voices);
+    // The languages guessed for the list's columns, shown with the lists' Automatic.
+    void ShowListLanguages(const QString &term, const QString &translation);
     // No speech service: the option is disabled, the reason in its tooltip.
     void ShowSpeechMissing(const QString &reason);
     // Settings file values of the speech controls (Unit1More.cpp).
@@ -295,6 +297,7 @@ private:
     void SpeechControlsChange();
     void UpdateSpeechEnabled();
     void FillVoiceList(QComboBox *list, const QString &key);
+    void VoiceListChosen(QComboBox *list);
     void BuildInfoPage();
     void BuildMenusAndTray();
     bool OpenWordFile(const QString &path);

@@ -97,6 +97,10 @@ void TForm1::BuildSpeechGroup(QWidget *page)
     connect(SpeakBox, &QCheckBox::toggled, this, &TForm1::SpeechControlsChange);
     connect(SpeakTermBox, &QCheckBox::toggled, this, &TForm1::SpeechControlsChange);
     connect(SpeakTranslationBox, &QCheckBox::toggled, this, &TForm1::SpeechControlsChange);
+    // First: "More voices" is never a choice of its own.
+    connect(TermVoiceList, &QComboBox::currentIndexChanged, this, [this] { VoiceListChosen(TermVoiceList); });
+    connect(TranslationVoiceList, &QComboBox::currentIndexChanged, this,
+            [this] { VoiceListChosen(TranslationVoiceList); });
     connect(TermVoiceList, &QComboBox::currentIndexChanged, this, &TForm1::SpeechControlsChange);
     connect(TranslationVoiceList, &QComboBox::currentIndexChanged, this, &TForm1::SpeechControlsChange);
     connect(SpeechRateEdit, &QSpinBox::valueChanged, this, &TForm1::SpeechControlsChange);
@@ -133,24 +137,73 @@ void TForm1::UpdateSpeechEnabled()
         control->setEnabled(on);
 }
 
-// Automatic first, then the service's voices; the voice of key selected, or, when the
-// list does not hold it, Automatic. Before the service answered, a stored voice stands
-// in the list by itself, so that a save keeps it.
+namespace {
+
+// The data of the entry that opens the whole list of voices: no voice key looks like it.
+const QString MoreVoices = QStringLiteral("*");
+// A list showing every voice, not one entry per language.
+const char *const AllVoicesProperty = "allVoices";
+// The language guessed for the list's column the voice list is for ("" none).
+const char *const GuessedProperty = "guessedLanguage";
+
+} // namespace
+
+// Automatic first, then one entry per language (its base voice) by the language's name,
+// and "More voices" for the variants and the other voices; once chosen, the list holds
+// every voice. The voice of key selected, or, when the service does not have it,
+// Automatic. Before the service answered, a stored voice stands in the list by itself,
+// so that a save keeps it.
 void TForm1::FillVoiceList(QComboBox *list, const QString &key)
 {
     const QSignalBlocker quiet(list);
+    const bool russian = m_russianSpeechTexts;
     list->clear();
-    list->addItem(m_russianSpeechTexts ? QStringLiteral("Автоматически") : QStringLiteral("Automatic"),
-                  QString());
-    QList<VoiceInfo> voices = m_voices;
-    if (voices.isEmpty() && !key.isEmpty())
-        voices.append(ParseVoiceKey(key));
-    for (const VoiceInfo &voice : voices) {
-        if (!voice.name.isEmpty())
-            list->addItem(voice.name + QStringLiteral(" (") + voice.language + QLatin1Char(')'), VoiceKey(voice));
+    // Automatic, with what it takes for the column: "Automatic (German)".
+    QString automatic = russian ? QStringLiteral("Автоматически") : QStringLiteral("Automatic");
+    const QString guessed = list->property(GuessedProperty).toString();
+    if (!guessed.isEmpty()) {
+        QString name = LanguageName(guessed, russian);
+        if (russian)
+            name[0] = name[0].toLower();
+        automatic += QStringLiteral(" (") + name + QLatin1Char(')');
+    }
+    list->addItem(automatic, QString());
+    const auto describe = [russian](const VoiceInfo &voice) {
+        return voice.name + QStringLiteral(" (") + LanguageName(voice.language, russian) + QLatin1Char(')');
+    };
+    if (m_voices.isEmpty()) {
+        const VoiceInfo stored = ParseVoiceKey(key);
+        if (!stored.name.isEmpty())
+            list->addItem(describe(stored), key);
+    } else if (list->property(AllVoicesProperty).toBool()) {
+        for (const VoiceInfo &voice : SortedVoices(m_voices, russian))
+            list->addItem(describe(voice), VoiceKey(voice));
+    } else {
+        const QList<LanguageEntry> entries = LanguageEntries(m_voices, russian);
+        for (const LanguageEntry &entry : entries)
+            list->addItem(entry.name, VoiceKey(entry.base));
+        // A chosen voice that is no language's base voice keeps its own entry.
+        if (!key.isEmpty() && list->findData(key) < 0 && m_voices.contains(ParseVoiceKey(key)))
+            list->addItem(describe(ParseVoiceKey(key)), key);
+        if (m_voices.size() > entries.size())
+            list->addItem(russian ? QStringLiteral("Другие голоса…") : QStringLiteral("More voices…"), MoreVoices);
     }
     const int index = key.isEmpty() ? 0 : list->findData(key);
     list->setCurrentIndex(index < 0 ? 0 : index);
+    list->setProperty("shownKey", list->currentData());
+}
+
+// "More voices" chosen: the list now holds every voice, the voice chosen before still
+// selected, and stays open to choose from.
+void TForm1::VoiceListChosen(QComboBox *list)
+{
+    if (list->currentData().toString() != MoreVoices) {
+        list->setProperty("shownKey", list->currentData());
+        return;
+    }
+    list->setProperty(AllVoicesProperty, true);
+    FillVoiceList(list, list->property("shownKey").toString());
+    QMetaObject::invokeMethod(list, &QComboBox::showPopup, Qt::QueuedConnection);
 }
 
 void TForm1::ShowVoices(const QList<VoiceInfo> &voices)
@@ -162,6 +215,14 @@ void TForm1::ShowVoices(const QList<VoiceInfo> &voices)
     FillVoiceList(TranslationVoiceList, translationKey);
     // A voice that is gone is now Automatic.
     m_cardControl.SpeechSettingsChanged();
+}
+
+void TForm1::ShowListLanguages(const QString &term, const QString &translation)
+{
+    TermVoiceList->setProperty(GuessedProperty, term);
+    TranslationVoiceList->setProperty(GuessedProperty, translation);
+    FillVoiceList(TermVoiceList, TermVoiceList->currentData().toString());
+    FillVoiceList(TranslationVoiceList, TranslationVoiceList->currentData().toString());
 }
 
 void TForm1::ShowSpeechMissing(const QString &reason)

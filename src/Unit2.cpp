@@ -9,13 +9,20 @@
 #include "Unit2Grades.h"
 #include "WindowSystem.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
+
+// The mark of a half not said for its length: a short orange bar on the right edge.
+constexpr int UnsaidMarkWidth = 3;
+constexpr quint32 UnsaidMarkColor = 0x0080FF;   // 0x00BBGGRR, as the settings file keeps colours
 
 // The design size; the buttons keep their distances to the edges they are anchored to.
 constexpr int DesignWidth = 200;
@@ -122,6 +129,11 @@ void TForm2::FormCreate()
     connect(PDJButton2, &QPushButton::clicked, this, &TForm2::PDJButton2Click);
     connect(PDJButton1, &QPushButton::clicked, this, &TForm2::PDJButton1Click);
     MakeGradeButtons();
+    for (QWidget *&mark : m_unsaidMarks) {
+        mark = MakeShape(this, "UnsaidMark");
+        Paint(mark, QPalette::Window, UnsaidMarkColor);
+        mark->hide();
+    }
 
     for (QWidget *control : {static_cast<QWidget *>(Label1), Shape1, Shape2, Shape3, Shape4})
         control->installEventFilter(this);
@@ -276,15 +288,16 @@ bool TForm2::HandleDragEvent(QWidget *control, QEvent *event)
         return true;
     }
     case QEvent::MouseButtonRelease:
-        FormMouseUp();
+        FormMouseUp(control);
         return true;
     default:
         return false;
     }
 }
 
-void TForm2::FormMouseDown(QWidget *, const QPoint &pos, const QPointF &globalPos)
+void TForm2::FormMouseDown(QWidget *control, const QPoint &pos, const QPointF &globalPos)
 {
+    m_textPressed = control == Label1;
     Dragging = true;
     DragX = pos.x();
     DragY = pos.y();
@@ -299,6 +312,8 @@ void TForm2::FormMouseMove(QWidget *, const QPoint &, const QPointF &globalPos)
     // Same place as left + x - DragX, top + y - DragY in the pressed control's
     // coordinates, without depending on how up to date the window's position is.
     const QPoint delta = (globalPos - m_dragStartGlobal).toPoint();
+    if (delta.manhattanLength() >= QApplication::startDragDistance())
+        m_textPressed = false;
     const QPoint target = m_dragStartPos + delta;
     if (target != this->pos()) {
         move(target);
@@ -308,9 +323,14 @@ void TForm2::FormMouseMove(QWidget *, const QPoint &, const QPointF &globalPos)
     }
 }
 
-void TForm2::FormMouseUp()
+void TForm2::FormMouseUp(QWidget *control)
 {
     Dragging = false;
+    // A click on the text, not the end of a drag: the card says it again.
+    const bool clicked = m_textPressed && control == Label1;
+    m_textPressed = false;
+    if (clicked)
+        emit TextClicked();
 }
 
 void TForm2::closeEvent(QCloseEvent *event)
@@ -357,4 +377,22 @@ void TForm2::LayOut()
     PDJButton1->setGeometry(AnchorRightBottom(NextButtonRect, w, h));
     KnewButton->setGeometry(AnchorLeftBottom(KnewButtonRect, h));
     ForgotButton->setGeometry(AnchorLeftBottom(ForgotButtonRect, h));
+    // Inside the right border line, a third of the height each, clear of the buttons.
+    const int markHeight = std::max(4, h / 3);
+    m_unsaidMarks[0]->setGeometry(w - 1 - UnsaidMarkWidth, 1, UnsaidMarkWidth, markHeight);
+    m_unsaidMarks[1]->setGeometry(w - 1 - UnsaidMarkWidth, std::max(1, h / 2 - markHeight / 2), UnsaidMarkWidth,
+                                  markHeight);
+}
+
+void TForm2::ShowUnsaid(bool term, bool translation, bool russian)
+{
+    const QString tip = russian ? QStringLiteral("Не произнесено: длиннее 200 знаков")
+                                : QStringLiteral("Not said: longer than 200 characters");
+    const bool shown[2] = {term, translation};
+    for (int i = 0; i < 2; ++i) {
+        m_unsaidMarks[i]->setToolTip(tip);
+        m_unsaidMarks[i]->setAccessibleName(tip);
+        m_unsaidMarks[i]->setVisible(shown[i]);
+        m_unsaidMarks[i]->raise();
+    }
 }

@@ -51,6 +51,9 @@ public:
     void ShowPaused(bool paused);   // the pause button reads "Play" while paused, else "Pause"
     // The two grading buttons, with their names in the interface language (Unit2Grades.cpp).
     void ShowGrading(bool shown, bool russian);
+    // Marks on the right edge, the upper one for the term, the lower one for the
+    // translation: the half shown was not said, being too long.
+    void ShowUnsaid(bool term, bool translation, bool russian);
 
     // Controls, named as the design names them.
     QLabel *Label1 = nullptr;
@@ -77,6 +80,8 @@ public:
 signals:
     // A grading button was clicked: 3 knew, 1 forgot.
     void Graded(int grade);
+    // The card's text was clicked (pressed and let go without a drag).
+    void TextClicked();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -92,7 +97,7 @@ private:
     void MakeGradeButtons();
     void FormMouseDown(QWidget *control, const QPoint &pos, const QPointF &globalPos);
     void FormMouseMove(QWidget *control, const QPoint &pos, const QPointF &globalPos);
-    void FormMouseUp();
+    void FormMouseUp(QWidget *control);
     bool HandleDragEvent(QWidget *control, QEvent *event);
     void LayOut();
     void MakeWindowAgain();
@@ -106,4 +111,6 @@ private:
     // with the moves already requested.
     QPointF m_dragStartGlobal;
     QPoint m_dragStartPos;
+    bool m_textPressed = false;   // pressed on the text, not moved beyond a click yet
+    QWidget *m_unsaidMarks[2] = {nullptr, nullptr};   // term, translation
 };

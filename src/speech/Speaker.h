@@ -6,16 +6,19 @@
 #include <QObject>
 #include <QString>
 
-// One text to say and the voice setting it goes with ("" Automatic, else a VoiceKey).
+// One text to say and the voice setting it goes with ("" Automatic, else a VoiceKey),
+// with the language of the list's column it comes from ("" not known).
 struct Utterance
 {
     QString text;
     QString voiceKey;
+    QString columnLanguage;
 };
 
 // The speech service, as the card's speech uses it. Nothing reaches the service before
 // Start; after it, exactly one of Available and Unavailable follows (in the window's
-// thread, later, never from within Start).
+// thread, later, never from within Start). A service that was available and went away
+// (stopped, restarted, stopped answering) is Lost: nothing is said until Start again.
 class Speaker : public QObject
 {
     Q_OBJECT
@@ -30,4 +33,5 @@ public:
 signals:
     void Available(const QList<VoiceInfo> &voices);
     void Unavailable(const QString &reason);
+    void Lost(const QString &reason);
 };

@@ -1,7 +1,15 @@
 #include "VoiceChoice.h"
 
-#include <QRegularExpression>
+#include "ListLanguages.h"
+
+#include <QCollator>
+#include <QLocale>
 #include <QStringView>
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -47,20 +55,15 @@ QString LanguageOfLetter(char32_t c)
     return QString();
 }
 
-// The service's language tag without its region: "en-US", "en_GB" and "en" are "en".
+// The service's language tag without its region: "en-US", "en_GB" and "en" are "en";
+// services name Mandarin by its own code.
 QString PrimaryLanguage(const QString &tag)
 {
-    const qsizetype end = tag.indexOf(QRegularExpression(QStringLiteral("[-_]")));
-    return (end < 0 ? tag : tag.left(end)).toLower();
-}
-
-bool SpeaksLanguage(const VoiceInfo &voice, const QString &language)
-{
-    const QString primary = PrimaryLanguage(voice.language);
-    if (primary == language)
-        return true;
-    // Services name Mandarin by its own code.
-    return language == QLatin1String("zh") && primary == QLatin1String("cmn");
+    qsizetype end = 0;
+    while (end < tag.size() && tag[end] != u'-' && tag[end] != u'_')
+        ++end;
+    const QString primary = tag.left(end).toLower();
+    return primary == QLatin1String("cmn") ? QStringLiteral("zh") : primary;
 }
 
 } // namespace
@@ -93,17 +96,122 @@ VoiceInfo ParseVoiceKey(const QString &key)
     return VoiceInfo{key.left(colon), key.mid(colon + 1)};
 }
 
+VoiceTable::VoiceTable(const QList<VoiceInfo> &voices)
+    : m_voices(voices)
+{
+    for (qsizetype i = 0; i < m_voices.size(); ++i) {
+        m_byKey.insert(VoiceKey(m_voices[i]), i);
+        const QString language = PrimaryLanguage(m_voices[i].language);
+        const auto base = m_byLanguage.constFind(language);
+        if (base == m_byLanguage.constEnd() || (IsVariant(m_voices[*base]) && !IsVariant(m_voices[i])))
+            m_byLanguage.insert(language, i);
+    }
+}
+
+VoicePick VoiceTable::Choose(const QString &text, const QString &storedKey, const QString &columnLanguage) const
+{
+    QString language;
+    if (!storedKey.isEmpty()) {
+        const auto stored = m_byKey.constFind(storedKey);
+        if (stored != m_byKey.constEnd() && !m_voices[*stored].name.isEmpty())
+            return VoicePick{m_voices[*stored].language, m_voices[*stored].name};
+        const VoiceInfo chosen = ParseVoiceKey(storedKey);
+        if (chosen.name.isEmpty())
+            language = PrimaryLanguage(chosen.language);
+    }
+    if (language.isEmpty())
+        language = SpeechLanguage(text, columnLanguage);
+    const auto first = m_byLanguage.constFind(language);
+    if (first != m_byLanguage.constEnd())
+        return VoicePick{m_voices[*first].language, m_voices[*first].name};
+    return VoicePick{language, QString()};
+}
+
+bool IsVariant(const VoiceInfo &voice)
+{
+    return voice.name.contains(u'+');
+}
+
 VoicePick ChooseVoice(const QString &text, const QString &storedKey, const QList<VoiceInfo> &voices)
 {
-    if (!storedKey.isEmpty()) {
-        const VoiceInfo stored = ParseVoiceKey(storedKey);
-        if (!stored.name.isEmpty() && voices.contains(stored))
-            return VoicePick{stored.language, stored.name};
-    }
-    const QString language = LanguageOfScript(text);
+    return VoiceTable(voices).Choose(text, storedKey);
+}
+
+namespace {
+
+QCollator Collator(bool russian)
+{
+    QCollator collator(QLocale(russian ? QLocale::Russian : QLocale::English));
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
+// The language of a tag as the voice table files it ("cmn" is "zh").
+QString EntryLanguage(const QString &tag)
+{
+    qsizetype end = 0;
+    while (end < tag.size() && tag[end] != u'-' && tag[end] != u'_')
+        ++end;
+    const QString primary = tag.left(end).toLower();
+    return primary == QLatin1String("cmn") ? QStringLiteral("zh") : primary;
+}
+
+} // namespace
+
+QString LanguageName(const QString &tag, bool russian)
+{
+    const icu::Locale locale(QString(tag).replace(u'-', u'_').toUtf8().constData());
+    const icu::Locale display(russian ? "ru" : "en");
+    icu::UnicodeString name;
+    locale.getDisplayName(display, name);
+    std::string utf8;
+    name.toUTF8String(utf8);
+    QString result = QString::fromStdString(utf8);
+    // ICU gives the code back for a language it does not know.
+    if (result.isEmpty() || result.compare(tag, Qt::CaseInsensitive) == 0)
+        return tag;
+    result[0] = result[0].toUpper();
+    return result;
+}
+
+QList<LanguageEntry> LanguageEntries(const QList<VoiceInfo> &voices, bool russian)
+{
+    const VoiceTable table(voices);
+    QHash<QString, bool> seen;
+    QList<LanguageEntry> entries;
     for (const VoiceInfo &voice : voices) {
-        if (SpeaksLanguage(voice, language))
-            return VoicePick{voice.language, voice.name};
+        const QString language = EntryLanguage(voice.language);
+        if (seen.contains(language))
+            continue;
+        seen.insert(language, true);
+        const VoicePick base = table.Choose(QString(), language + QLatin1Char(':'));
+        entries.append(LanguageEntry{LanguageName(language, russian), VoiceInfo{base.language, base.name}});
     }
-    return VoicePick{language, QString()};
+    const QCollator collator = Collator(russian);
+    std::sort(entries.begin(), entries.end(), [&](const LanguageEntry &a, const LanguageEntry &b) {
+        return collator.compare(a.name, b.name) < 0;
+    });
+    return entries;
+}
+
+QList<VoiceInfo> SortedVoices(const QList<VoiceInfo> &voices, bool russian)
+{
+    QHash<QString, QString> names;
+    for (const VoiceInfo &voice : voices) {
+        const QString language = EntryLanguage(voice.language);
+        if (!names.contains(language))
+            names.insert(language, LanguageName(language, russian));
+    }
+    const QCollator collator = Collator(russian);
+    QList<VoiceInfo> sorted = voices;
+    std::stable_sort(sorted.begin(), sorted.end(), [&](const VoiceInfo &a, const VoiceInfo &b) {
+        const int byLanguage = collator.compare(names.value(EntryLanguage(a.language)),
+                                                names.value(EntryLanguage(b.language)));
+        if (byLanguage != 0)
+            return byLanguage < 0;
+        if (IsVariant(a) != IsVariant(b))
+            return !IsVariant(a);
+        return collator.compare(a.name, b.name) < 0;
+    });
+    return sorted;
 }

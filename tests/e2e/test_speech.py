@@ -4,6 +4,7 @@ request to a file (no synthesiser, ALSA's null device as audio output, no sound 
 
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -45,7 +46,7 @@ class SpeechService:
         with open(os.path.join(self.root, "modules", "recorder.conf"), "w") as conf:
             conf.write('GenericExecuteSynth "printf \\\'%%s|%%s\\\\n\\\' \\\'$LANGUAGE\\\' \\\'$DATA\\\' >> %s"\n'
                        % self.said_path)
-            for language in ("en", "ru", "el"):
+            for language in ("en", "ru", "el", "de"):
                 conf.write('AddVoice "%s" "male1" "%s"\nGenericLanguage "%s" "%s" "utf-8"\n'
                            % (language, language, language, language))
         self.process = None
@@ -59,10 +60,21 @@ class SpeechService:
             raise AssertionError("the speech service did not start")
         return self
 
-    def stop(self):
+    def end(self):
+        """Ends the service (also a frozen one); what it said stays."""
         if self.process and self.process.poll() is None:
+            self.process.send_signal(signal.SIGCONT)
             self.process.terminate()
             self.process.wait(10)
+        if os.path.exists(self.socket):
+            os.unlink(self.socket)
+
+    def freeze(self, frozen=True):
+        """A service that stops answering (its socket still takes connections), and again."""
+        self.process.send_signal(signal.SIGSTOP if frozen else signal.SIGCONT)
+
+    def stop(self):
+        self.end()
         shutil.rmtree(self.root, ignore_errors=True)
 
     @property
@@ -105,7 +117,9 @@ class SpeechTest(rig.DesktopTestCase):
         self.wait_first_tick(app)
         time.sleep(2.5)   # two phases and more
         with open("/proc/%d/maps" % app.pid) as maps:
-            self.assertNotIn("texttospeech", maps.read())
+            loaded = maps.read()
+        self.assertNotIn("texttospeech", loaded)
+        self.assertNotIn("libspeechd", loaded)
         threads = []
         for task in os.listdir("/proc/%d/task" % app.pid):
             with open("/proc/%d/task/%s/comm" % (app.pid, task)) as comm:
@@ -119,6 +133,14 @@ class SpeechTest(rig.DesktopTestCase):
                          [("en", "Cat"), ("ru", "кошка"), ("en", "dog"), ("ru", "собака"), ("en", "Cat")])
         self.assertEqual(app.stderr(), "")
 
+    def test_a_german_list_is_said_in_german(self):
+        german = ["der Hund#собака", "die Katze#кошка", "das Haus#дом", "die Straße#улица",
+                  "das Mädchen#девочка", "das Frühstück#завтрак", "der Kühlschrank#холодильник",
+                  "das Wörterbuch#словарь", "der Bahnhof#вокзал", "schön#красивый"]
+        self.launch({"kmnt.ini": stored(TERM_THEN_TRANSL), "kwords.rtf": rtf(german)})
+        said = self.said_from("der Hund", 4)
+        self.assertEqual(said, [("de", "der Hund"), ("ru", "собака"), ("de", "die Katze"), ("ru", "кошка")])
+
     def test_repeating_layout_says_only_the_new_half(self):
         # Translation, then both: the translation comes first and is not said again.
         self.launch({"kmnt.ini": stored(TRANSL_THEN_BOTH), "kwords.rtf": rtf(["cat#γάτα", "dog#σκύλος"])})
@@ -131,6 +153,23 @@ class SpeechTest(rig.DesktopTestCase):
         said = self.said_from("кошка", 4)
         self.assertEqual(said, [("ru", "кошка"), ("en", "dog"), ("ru", "собака"), ("ru", "кошка")])
         self.assertNotIn(long_term, [text for _, text in self.service.said()])
+
+    def test_a_half_too_long_to_say_is_marked_on_the_card(self):
+        long_term = "word " * 40 + "w"   # 201 characters
+        ini = "[TrBars]\nTrBars1=30\nTrBars2=30\n[Forma]\nLng=2\n[Extra]\nSpeak=1\n"
+        app = self.launch({"kmnt.ini": ini, "kwords.rtf": rtf([long_term + "#кошка", "dog#собака"])})
+        card = app.card()
+        orange = (255, 128, 0)
+
+        def marks():
+            shot = self.desktop.screenshot("marks")
+            x = card.x + card.width - 3   # inside the right border line
+            return tuple(self.desktop.pixel(shot, x, card.y + y) == orange for y in (5, card.height // 2))
+
+        self.assertTrue(rig.wait_for(lambda: marks() == (True, False), 5), "no mark for the long term")
+        app.click_card_button("next")   # the next entry, said
+        self.assertTrue(rig.wait_for(lambda: ("en", "dog") in self.service.said(), 5))
+        self.assertTrue(rig.wait_for(lambda: marks() == (False, False), 5), "the mark stayed for a short half")
 
     def assert_quiet(self, seconds=3):
         before = len(self.service.said())
@@ -161,6 +200,106 @@ class SpeechTest(rig.DesktopTestCase):
         time.sleep(0.5)
         self.assert_quiet()
 
+    def said_after(self, count, timeout=10):
+        """Whether something more than the first count requests gets said."""
+        return rig.wait_for(lambda: len(self.service.said()) > count, timeout)
+
+    def assert_exit_quick(self, app):
+        app.exit_through_tray_menu()
+        pressed = time.monotonic()
+        self.assertIsNotNone(app.wait(10), "Exit did not end the program")
+        # Half a second for the speech thread at most, the rest for the program's own end.
+        self.assertLess(time.monotonic() - pressed, 1.0, "Exit waited for the speech service")
+
+    def test_a_click_on_the_card_says_it_again_with_speech_off_too(self):
+        ini = "[TrBars]\nTrBars1=30\nTrBars2=30\n[Forma]\nLng=2\n[Extra]\nSpeak=0\n"
+        app = self.launch({"kmnt.ini": ini, "kwords.rtf": rtf(["cat#кошка", "dog#собака"])})
+        card = app.card()
+        self.assertTrue(card, "no card")
+        time.sleep(1)
+        self.assertEqual(self.service.said(), [], "said with speech off")
+        self.desktop.click(card.x + card.width // 2, card.y + 12)   # the caption
+        self.assertEqual(self.said_from("cat", 1), [("en", "cat")])
+        self.desktop.click(card.x + card.width // 2, card.y + 12)
+        self.assertEqual(self.said_from("cat", 2), [("en", "cat"), ("en", "cat")])
+        # A drag of the card is no click.
+        count = len(self.service.said())
+        self.desktop.tool(["xdotool", "mousemove", str(card.x + card.width // 2), str(card.y + 12),
+                           "mousedown", "1", "mousemove", str(card.x + card.width // 2 + 40), str(card.y + 60),
+                           "mouseup", "1"])
+        self.assertTrue(rig.wait_for(lambda: app.card().x != card.x, 3), "the card was not dragged")
+        time.sleep(1)
+        self.assertEqual(self.service.said()[count:], [], "a drag said the card")
+
+    def test_first_half_said_soon_after_it_appears(self):
+        german = ["der Hund#собака", "die Katze#кошка", "das Haus#дом", "die Straße#улица",
+                  "das Mädchen#девочка", "das Frühstück#завтрак", "der Kühlschrank#холодильник",
+                  "das Wörterbuch#словарь", "der Bahnhof#вокзал", "schön#красивый"]
+        app = self.launch({"kmnt.ini": stored(TERM_THEN_TRANSL), "kwords.rtf": rtf(german)})
+        # The card comes up empty; its first tick writes the settings (hiding the
+        # settings window) and shows the first half at once.
+        written = os.stat(app.file("kmnt.ini")).st_mtime_ns
+        self.assertTrue(rig.wait_for(lambda: os.stat(app.file("kmnt.ini")).st_mtime_ns != written, 10,
+                                     interval=0.005), "no first tick")
+        shown = time.monotonic()
+        self.assertTrue(rig.wait_for(lambda: os.path.exists(self.service.said_path), 5, interval=0.005))
+        late = time.monotonic() - shown
+        print("\nthe first half was said %d ms after it appeared" % (late * 1000))
+        self.assertEqual(self.service.said()[0], ("de", "der Hund"))
+        # The service's own module (a shell started per request) takes its part of this.
+        self.assertLess(late, 0.3)
+
+    def test_speech_adds_no_wake_ups_to_a_shown_card(self):
+        """A card showing one half for half a minute: with speech on the program wakes
+        hardly more often than with it off (no timer runs while nothing is said)."""
+        wakeups = {}
+        for speak in (0, 1):
+            ini = "[TrBars]\nTrBars1=30\nTrBars2=30\n[Forma]\nLng=2\n[Extra]\nSpeak=%d\n" % speak
+            app = self.launch({"kmnt.ini": ini, "kwords.rtf": rtf(["cat#кошка", "dog#собака"])})
+            if speak:
+                self.said_from("cat", 1)
+            time.sleep(2)
+            self.assertTrue(rig.wait_idle(app.pid), "the program did not settle")
+            before = rig.main_thread_wakeups(app.pid)
+            time.sleep(4)
+            wakeups[speak] = rig.main_thread_wakeups(app.pid) - before
+            app.kill()
+        print("\nwake-ups in 4 s on a shown card: speech off %d, on %d" % (wakeups[0], wakeups[1]))
+        # A stray event or two from the desktop may come; a timer would wake it every second.
+        self.assertLessEqual(wakeups[1], wakeups[0] * 1.5 + 3)
+
+    def test_service_stopped_and_started_while_the_card_speaks(self):
+        app = self.launch({"kmnt.ini": stored(TERM_THEN_TRANSL),
+                           "kwords.rtf": rtf(["cat#кошка", "dog#собака", "owl#сова"])})
+        self.said_from("cat", 2)
+        for _ in range(2):
+            self.service.end()
+            time.sleep(3.5)   # three halves and more without a service
+            self.assertTrue(app.running(), "the program ended without its speech service:\n" + app.output())
+            count = len(self.service.said())
+            self.service.start()
+            self.assertTrue(self.said_after(count + 1), "speech did not come back: %r" % self.service.said()[count:])
+            # The new connection says the halves as the first one did: each in its language.
+            halves = {("en", "cat"), ("ru", "кошка"), ("en", "dog"), ("ru", "собака"), ("en", "owl"), ("ru", "сова")}
+            self.assertLessEqual(set(self.service.said()[count:]), halves)
+        self.assert_exit_quick(app)
+
+    def test_service_that_stops_answering_neither_blocks_the_card_nor_exit(self):
+        app = self.launch({"kmnt.ini": stored(TERM_THEN_TRANSL),
+                           "kwords.rtf": rtf(["cat#кошка", "dog#собака", "owl#сова"])})
+        self.said_from("cat", 2)
+        self.service.freeze()
+        time.sleep(4.5)   # a request times out, the reconnect then waits on the frozen service
+        self.assertTrue(app.running())
+        count = len(self.service.said())
+        self.service.freeze(False)
+        self.assertTrue(self.said_after(count + 1), "speech did not come back after the freeze")
+        # Frozen again, with the speech thread waiting for an answer at Exit.
+        self.service.freeze()
+        time.sleep(1.5)
+        self.assert_exit_quick(app)
+        self.assertEqual(app.process.returncode, 0)
+
 
 @rig.need_rig
 class NoSpeechServiceTest(rig.DesktopTestCase):
@@ -171,9 +310,11 @@ class NoSpeechServiceTest(rig.DesktopTestCase):
         self.addCleanup(shutil.rmtree, missing, True)
         self.desktop.env["SPEECHD_ADDRESS"] = "unix_socket:" + os.path.join(missing, "socket")
         self.addCleanup(self.desktop.env.pop, "SPEECHD_ADDRESS", None)
-        # Ten-second phases: the settings window stays up while the test looks.
+        # Ten-second phases: the settings window, brought back, stays up while the test looks.
         ini = "[TrBars]\nTrBars1=10\n[Forma]\nLng=1\n[Extra]\nSpeak=1\n"
         app = self.launch({"kmnt.ini": ini, "kwords.rtf": rtf(["cat#кошка"])})
+        self.wait_first_tick(app)
+        self.assertTrue(app.restore_by_double_click())
         app.click_control("More", "page tab")
         self.assertTrue(rig.wait_for(lambda: not app.control_state("Speak", "check box")[0], 10),
                         "the option stayed enabled")

@@ -11,7 +11,8 @@ class FakeSpeaker : public Speaker
 public:
     int starts = 0;
     int stops = 0;
-    // Each Say as "<voice key>|<text>" items joined by " + ", with its rate.
+    // Each Say as "<voice key>|<text>" items (with "/<column language>" when known)
+    // joined by " + ", with its rate.
     QStringList said;
 
     void Start() override { ++starts; }
@@ -19,7 +20,8 @@ public:
     {
         QStringList items;
         for (const Utterance &u : utterances)
-            items << u.voiceKey + QLatin1Char('|') + u.text;
+            items << u.voiceKey + QLatin1Char('|') + u.text
+                    + (u.columnLanguage.isEmpty() ? QString() : QLatin1Char('/') + u.columnLanguage);
         said << items.join(QStringLiteral(" + ")) + QStringLiteral(" @") + QString::number(rate);
     }
     void Stop() override { ++stops; }

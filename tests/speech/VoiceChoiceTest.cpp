@@ -60,6 +60,69 @@ TEST(VoiceChoice, ByScriptOrStoredVoice)
     }
 }
 
+TEST(VoiceChoice, BaseVoiceOfTheColumnsLanguageOrOfAStoredLanguage)
+{
+    // As the offline synthesiser lists them: variants first, in no order.
+    const VoiceTable table({{u"de"_s, u"German+Annie"_s},
+                            {u"de"_s, u"German"_s},
+                            {u"de"_s, u"German+Mr_Serious"_s},
+                            {u"en-GB"_s, u"English (Great Britain)"_s},
+                            {u"ar"_s, u"Arabic+Mr_Serious"_s},
+                            {u"cmn"_s, u"Chinese (Mandarin)"_s},
+                            {u"fr-FR"_s, u"French"_s}});
+    const struct
+    {
+        const char *what;
+        QString text;
+        QString storedKey;
+        QString column;
+        VoicePick expected;
+    } cases[] = {
+        {"a German list", u"Straße"_s, {}, u"de"_s, {u"de"_s, u"German"_s}},
+        {"no column language: the script rule", u"Straße"_s, {}, {}, {u"en-GB"_s, u"English (Great Britain)"_s}},
+        {"Cyrillic in a German column", u"кошка"_s, {}, u"de"_s, {u"ru"_s, {}}},
+        {"Chinese goes to Mandarin", u"你好"_s, {}, {}, {u"cmn"_s, u"Chinese (Mandarin)"_s}},
+        {"a language with variants only", u"قطة"_s, {}, {}, {u"ar"_s, u"Arabic+Mr_Serious"_s}},
+        {"a region of the language", u"grenouille"_s, {}, u"fr"_s, {u"fr-FR"_s, u"French"_s}},
+        {"a chosen language instead of a voice", u"cat"_s, u"fr:"_s, u"en"_s, {u"fr-FR"_s, u"French"_s}},
+        {"a chosen language without a voice", u"cat"_s, u"es:"_s, {}, {u"es"_s, {}}},
+        {"a chosen variant", u"Straße"_s, u"de:German+Annie"_s, u"de"_s, {u"de"_s, u"German+Annie"_s}},
+    };
+    for (const auto &c : cases) {
+        const VoicePick pick = table.Choose(c.text, c.storedKey, c.column);
+        EXPECT_EQ(pick.language, c.expected.language) << c.what;
+        EXPECT_EQ(pick.name, c.expected.name) << c.what;
+    }
+}
+
+TEST(VoiceChoice, OneEntryPerLanguageNamedAndSortedInTheInterfaceLanguage)
+{
+    const QList<VoiceInfo> voices = {{u"de"_s, u"German+Annie"_s}, {u"ru"_s, u"Russian"_s},
+                                     {u"de"_s, u"German"_s},       {u"en-US"_s, u"English (America)"_s},
+                                     {u"en-GB"_s, u"English"_s},   {u"cmn"_s, u"Chinese (Mandarin)"_s},
+                                     {u"ru"_s, u"Russian+Max"_s}};
+    const auto names = [](const QList<LanguageEntry> &entries) {
+        QStringList list;
+        for (const LanguageEntry &entry : entries)
+            list << entry.name + u" = "_s + VoiceKey(entry.base);
+        return list;
+    };
+    EXPECT_EQ(names(LanguageEntries(voices, false)),
+              QStringList({u"Chinese = cmn:Chinese (Mandarin)"_s, u"English = en-US:English (America)"_s,
+                           u"German = de:German"_s, u"Russian = ru:Russian"_s}));
+    EXPECT_EQ(names(LanguageEntries(voices, true)),
+              QStringList({u"Английский = en-US:English (America)"_s, u"Китайский = cmn:Chinese (Mandarin)"_s,
+                           u"Немецкий = de:German"_s, u"Русский = ru:Russian"_s}));
+    const QList<VoiceInfo> sorted = SortedVoices(voices, false);
+    QStringList keys;
+    for (const VoiceInfo &voice : sorted)
+        keys << VoiceKey(voice);
+    EXPECT_EQ(keys, QStringList({u"cmn:Chinese (Mandarin)"_s, u"en-GB:English"_s, u"en-US:English (America)"_s,
+                                 u"de:German"_s, u"de:German+Annie"_s, u"ru:Russian"_s, u"ru:Russian+Max"_s}));
+    EXPECT_EQ(LanguageName(u"en-GB"_s, true), u"Английский (Великобритания)"_s);
+    EXPECT_EQ(LanguageName(u"qqq"_s, false), u"qqq"_s);
+}
+
 TEST(VoiceChoice, KeyRoundTripsNamesWithColonsAndBlanks)
 {
     const VoiceInfo voice{u"en-US"_s, u"Mary: soft voice"_s};
