@@ -155,11 +155,12 @@ void SpacedTest::picksAndGradingButtons()
     const QPoint place = m_card->pos();
     QTest::mouseClick(m_card->KnewButton, Qt::LeftButton);
     // One line appended, for the entry on the card, and the card moved on at once to
-    // the new entry "a#1" ("b#2" was reviewed an hour ago).
+    // "b#2": reviewed for the first time an hour ago, its learning step of 10 minutes
+    // has passed, and it comes before the new entry "a#1".
     const QList<QByteArray> lines = LogLines(LogPath());
     QCOMPARE(lines.size(), 4);
     QCOMPARE(lines.at(3), Moment(Now) + "\t3\tc#3");
-    QCOMPARE(m_card->Label1->text(), QStringLiteral("a"));
+    QCOMPARE(m_card->Label1->text(), QStringLiteral("b"));
     QVERIFY(!m_card->KnewButton->isVisibleTo(m_card));
     QCOMPARE(m_card->pos(), place);   // not a drag
     QVERIFY(m_card->Dragging == false);
@@ -172,12 +173,12 @@ void SpacedTest::picksAndGradingButtons()
     QCOMPARE(m_card->KnewButton->accessibleName(), QStringLiteral("Знал"));
     QTest::mouseClick(m_card->ForgotButton, Qt::LeftButton);
     QCOMPARE(LogLines(LogPath()).size(), 5);
-    QCOMPARE(LogLines(LogPath()).at(4), Moment(Now) + "\t1\ta#1");
+    QCOMPARE(LogLines(LogPath()).at(4), Moment(Now) + "\t1\tb#2");
     QVERIFY(m_errors.isEmpty());
 
-    // Back: the entry shown before, "a#1", then "c#3".
+    // Back: the entry shown before, "b#2", then "c#3".
     m_trainer->Card().PDJButton2Click();
-    QCOMPARE(m_card->Label1->text(), QStringLiteral("a"));
+    QCOMPARE(m_card->Label1->text(), QStringLiteral("b"));
     m_trainer->Card().PDJButton2Click();
     QCOMPARE(m_card->Label1->text(), QStringLiteral("c"));
 }
