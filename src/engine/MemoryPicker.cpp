@@ -7,6 +7,8 @@ namespace {
 // Due entries were ranked at one moment; their order drifts as time passes (a short
 // stability falls faster), so they are ranked again when the ranking is this old.
 constexpr qint64 RankingLifetime = 3600;
+// ... once at least one in this many of them has been taken since.
+constexpr size_t RankingShare = 64;
 
 template <typename T>
 bool LaterMoment(const T &a, const T &b)
@@ -182,6 +184,7 @@ void MemoryPicker::RankDue(qint64 now)
     }
     std::make_heap(m_due.begin(), m_due.end(), LessUrgent<Ranked>);
     m_dueRankedAt = now;
+    m_duePopsSinceRank = 0;
 }
 
 int MemoryPicker::PopStep(qint64 until, int exclude)
@@ -264,8 +267,14 @@ int MemoryPicker::DueOrNew(int exclude)
         }
     }
     if (dueLeft > 0) {
+        // Ranked again only when one is taken, and a large backlog only after a share of
+        // it has been taken: a pass over it then costs each pick a few steps.
+        const bool stale = m_now - m_dueRankedAt > RankingLifetime || m_now < m_dueRankedAt;
+        if (stale && size_t(m_duePopsSinceRank) * RankingShare >= m_due.size())
+            RankDue(m_now);
         const int pick = PopDue(exclude);
         if (pick >= 0) {
+            ++m_duePopsSinceRank;
             ++m_dueSinceNew;
             ++m_dueShownToday;
             return pick;
@@ -332,9 +341,8 @@ int MemoryPicker::Next(qint64 now)
 {
     if (m_slots.empty())
         return -1;
+    m_now = now;
     UpdateDay(now);
-    if (now - m_dueRankedAt > RankingLifetime || now < m_dueRankedAt)
-        RankDue(now);
     MoveDue();
     // Never the entry on the card again while there is another.
     const int exclude = m_slots.size() > 1 ? m_lastSlot : -1;

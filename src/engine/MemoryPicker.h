@@ -125,6 +125,8 @@ private:
     std::vector<Timed> m_pending;     // graduated entries by due day, earliest on top
     std::vector<Ranked> m_due;        // due entries by retrievability, lowest on top
     qint64 m_dueRankedAt = 0;
+    qint64 m_now = 0;                 // the moment of the pick being made
+    int m_duePopsSinceRank = 0;
     std::set<int> m_newSlots;         // never reviewed, in list order
     int m_walk = 0;                   // the slot the walk through m_newSlots goes on from
     int m_walkLine = 0;               // the same as a line, for a rebuild
