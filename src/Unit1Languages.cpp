@@ -388,7 +388,7 @@ void TForm1::SetSpacedMoreTexts(bool russian)
     DayStartEdit->setAccessibleName(dayStart);
     DayStartEdit->setToolTip(dayStart);
     ReviewsEdit->setSuffix(russian ? QStringLiteral("/день") : QStringLiteral("/day"));
-    ReviewsEdit->setSpecialValueText(russian ? QStringLiteral("без предела") : QStringLiteral("no limit"));
+    ReviewsEdit->setSpecialValueText(QStringLiteral("∞"));
     const QString reviews = russian ? QStringLiteral("Повторений в день, 0 без предела")
                                     : QStringLiteral("Reviews a day, 0 without a limit");
     ReviewsEdit->setAccessibleName(reviews);

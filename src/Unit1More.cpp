@@ -81,7 +81,7 @@ void TForm1::BuildMorePage()
 
     BuildSpeechGroup(page);
 
-    PDJButton11 = Place(new PDJButton(QString(), page), "PDJButton11", 272, 264, 69, 25);
+    PDJButton11 = Place(new PDJButton(QString(), page), "PDJButton11", 272, 262, 69, 25);
 
     // Connected after the design values are set: the owner is still being built.
     connect(SpinEdit1, &QSpinBox::valueChanged, this, &TForm1::PresenceControlsChange);

@@ -65,6 +65,7 @@ public:
     // The days the order counts in (the day-start hour applied): what "today" is for the
     // progress page too.
     LocalCalendar &Calendar() { return m_calendar; }
+    LocalCalendar DayCalendar() const { return m_calendar; }
     const std::vector<RecentReview> &Recent() const { return m_recent; }
     int BadLines() const { return m_badLines; }
     SpacedHost &Host() const { return m_host; }

@@ -59,7 +59,7 @@ constexpr std::array<SettingKeyInfo, SettingKeyCount> Table = {{
     {K::LearnSteps, "Extra", "LearnSteps", 0, 0, 0, SettingKind::Text, "1m 10m"},
     {K::RelearnSteps, "Extra", "RelearnSteps", 0, 0, 0, SettingKind::Text, "10m"},
     {K::DayStarts, "Extra", "DayStarts", 4, 0, 23},
-    {K::ReviewsPerDay, "Extra", "ReviewsPerDay", 200, 0, 9999},
+    {K::ReviewsPerDay, "Extra", "ReviewsPerDay", 200, 0, 999},
     {K::SpacedPosition, "Extra", "SpacedPosition", 0, 0, AnyMax},
 }};
 
