@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QStringList>
+#include <QTimeZone>
 
 #include <benchmark/benchmark.h>
 
@@ -116,9 +117,11 @@ private:
     QString m_caption;
 };
 
-QHash<QString, EntryMemory> MemoriesOf(const ReviewLogContent &log, const MemoryModel &model, LocalCalendar &calendar)
+QHash<QString, EntryMemory> MemoriesOf(const ReviewLogContent &log, const MemoryModel &model, LocalCalendar &calendar,
+                                       const StepPlan &plan = StepPlan())
 {
-    const std::vector<EntryMemory> memories = ReplayReviews(log.reviews, size_t(log.entries.size()), model, calendar);
+    const std::vector<EntryMemory> memories =
+        ReplayReviews(log.reviews, size_t(log.entries.size()), model, calendar, plan);
     QHash<QString, EntryMemory> byText;
     byText.reserve(log.entries.size());
     for (qsizetype i = 0; i < log.entries.size(); ++i)
@@ -127,23 +130,39 @@ QHash<QString, EntryMemory> MemoriesOf(const ReviewLogContent &log, const Memory
 }
 
 // Picks against card ticks in the one-by-one order (the engine's advance to the next
-// line, the line read and the caption made), in alternation. `phase` 0: while reviewed entries are due (the heap of due entries);
-// 1: once every entry has been shown (the rounds over all of them).
+// line, the line read and the caption made), in alternation. `phase` 0: while reviewed
+// entries are due (the heap of due entries); 1: once every entry has been shown (the
+// rounds over all of them); 2: learning steps and the day's limit of reviews in play
+// (the log leaves many entries in their steps, the limit is soon reached); 3: the same
+// with every pick graded (one in four "Forgot", into a relearning step), the grade's
+// memory update counted with the pick.
 void BM_MemoryPickPaired(benchmark::State &state)
 {
     constexpr int kPicks = 20000;
     const bool rounds = state.range(0) == 1;
+    const bool steps = state.range(0) >= 2;
+    const bool graded = state.range(0) == 3;
     const QStringList &lines = Entries();
     const MemoryModel model;
-    LocalCalendar calendar;
+    LocalCalendar calendar(QTimeZone::systemTimeZone(), LocalCalendar::DefaultDayStartHour);
     MemoryPicker picker(model, calendar);
+    const StepPlan plan = steps ? StepPlan::Defaults() : StepPlan();
+    picker.SetSteps(plan);
+    picker.SetReviewsPerDay(steps ? MemoryPicker::DefaultReviewsPerDay : 0);
     picker.SetLines(lines, kNow);
-    picker.SetMemories(MemoriesOf(ParseReviewLog(LogBytes()), model, calendar), kNow);
+    picker.SetMemories(MemoriesOf(ParseReviewLog(LogBytes()), model, calendar, plan), kNow);
     qint64 now = kNow;
     if (rounds) {
         for (int i = 0; i < 2 * kEntries; ++i)
             picker.Next(now += 5);
     }
+    int grade = 0;
+    const auto pick = [&] {
+        const int line = picker.Next(now += 5);
+        if (graded)
+            picker.Record(lines.at(line), ++grade % 4 == 0 ? 1 : 3, now);
+        return line;
+    };
     ListHost host(lines);
     CardEngine engine(host);
     engine.Restart(1);
@@ -152,7 +171,7 @@ void BM_MemoryPickPaired(benchmark::State &state)
     Paired paired;
     paired.Measure(state, [&] {
         for (int i = 0; i < kPicks; ++i)
-            picked += picker.Next(now += 5);
+            picked += pick();
     }, [&] {
         for (int i = 0; i < kPicks; ++i)
             engine.CardTick();
@@ -160,7 +179,7 @@ void BM_MemoryPickPaired(benchmark::State &state)
     benchmark::DoNotOptimize(picked);
     paired.Report(state, "pick", "advance", 1e9 / kPicks, "_ns");
 }
-BENCHMARK(BM_MemoryPickPaired)->ArgName("rounds")->Arg(0)->Arg(1)->Iterations(20)->UseManualTime()
+BENCHMARK(BM_MemoryPickPaired)->ArgName("phase")->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Iterations(20)->UseManualTime()
     ->Unit(benchmark::kMillisecond)->Apply(WithMinimum);
 
 // The log read and every entry's memory computed, against the same file read and

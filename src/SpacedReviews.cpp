@@ -7,7 +7,9 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QDeadlineTimer>
 #include <QThread>
+#include <QTimeZone>
 #include <QTextDocument>
 
 #include <exception>
@@ -25,7 +27,7 @@ namespace {
 
 using ReadResult = SpacedReviews::ReadResult;
 
-ReadResult ReadMemories(const QString &path, qint64 now)
+ReadResult ReadMemories(const QString &path, qint64 now, int dayStartHour, const StepPlan &steps)
 {
     ReadResult result;
     // No log yet, the usual case: not even an open, whose error text would be asked of
@@ -37,11 +39,11 @@ ReadResult ReadMemories(const QString &path, qint64 now)
         const ReviewLogContent log = ReadReviewLog(path);
         // A calendar and a model of the thread's own: the states do not depend on the
         // desired retention.
-        LocalCalendar calendar;
+        LocalCalendar calendar(QTimeZone::systemTimeZone(), dayStartHour);
         const MemoryModel model;
         ClearUpperVectorState();
         const std::vector<EntryMemory> memories =
-            ReplayReviews(log.reviews, size_t(log.entries.size()), model, calendar);
+            ReplayReviews(log.reviews, size_t(log.entries.size()), model, calendar, steps);
         result.memories.reserve(log.entries.size());
         for (qsizetype i = 0; i < log.entries.size(); ++i)
             result.memories.insert(log.entries.at(i), memories[size_t(i)]);
@@ -93,7 +95,12 @@ void SpacedReviews::StartReading()
     m_result = std::make_shared<ReadResult>();
     const QString path = LogPath();
     const qint64 now = NowSeconds();
-    m_thread = QThread::create([result = m_result, path, now] { *result = ReadMemories(path, now); });
+    const int dayStart = DayStartHour();
+    const StepPlan steps = Steps();
+    m_logBytes = QFileInfo(path).size();
+    m_thread = QThread::create([result = m_result, path, now, dayStart, steps] {
+        *result = ReadMemories(path, now, dayStart, steps);
+    });
     m_thread->setObjectName(QStringLiteral("ReviewLogReader"));
     QObject::connect(m_thread, &QThread::finished, m_receiver.get(), [this] { Deliver(); });
     m_thread->start(QThread::LowPriority);
@@ -105,6 +112,17 @@ void SpacedReviews::WaitForReading()
         return;
     m_thread->wait();
     Deliver();
+}
+
+void SpacedReviews::AwaitMemories()
+{
+    if (!m_thread || !m_result)
+        return;
+    // The first card by memory: a usual log is read in well under a second; a huge one
+    // may keep the card in list order for its first entries.
+    const bool whole = m_logBytes <= WaitWholeBytes;
+    if (m_thread->wait(whole ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(MaxWaitMs)))
+        Deliver();
 }
 
 void SpacedReviews::Deliver()
@@ -181,4 +199,19 @@ int SpacedReviews::NewPerDay() const
 double SpacedReviews::DesiredRetention() const
 {
     return m_form.RetentionValue();
+}
+
+int SpacedReviews::ReviewsPerDay() const
+{
+    return m_form.ReviewsPerDayValue();
+}
+
+int SpacedReviews::DayStartHour() const
+{
+    return m_form.DayStartValue();
+}
+
+StepPlan SpacedReviews::Steps() const
+{
+    return m_form.StepsValue();
 }

@@ -54,6 +54,14 @@ public:
     QStringList ListLines() const override;
     int NewPerDay() const override;
     double DesiredRetention() const override;
+    int ReviewsPerDay() const override;
+    int DayStartHour() const override;
+    StepPlan Steps() const override;
+    // A log of up to this many bytes (about 100,000 reviews) is read before the first
+    // card; a larger one is waited for at most MaxWaitMs.
+    static constexpr qint64 WaitWholeBytes = 100000 * 64;
+    static constexpr int MaxWaitMs = 1000;
+    void AwaitMemories() override;
 
 private:
     void Deliver();
@@ -70,4 +78,5 @@ private:
     std::shared_ptr<ReadResult> m_result;   // read, not yet handed to the order
     std::exception_ptr m_readFailure;       // not yet shown
     bool m_endNoticeGiven = false;
+    qint64 m_logBytes = 0;                  // the log's size when the reading began
 };

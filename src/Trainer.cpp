@@ -52,6 +52,7 @@ constexpr SettingKey LoadOrder[] = {
     K::AwayMinutes, K::PauseLocked, K::PauseFullScreen,
     K::NewPerDay, K::Retention,
     K::SpeakTerm, K::SpeakTranslation, K::TermVoice, K::TranslationVoice, K::SpeechRate, K::Speak,
+    K::LearnSteps, K::RelearnSteps, K::DayStarts, K::ReviewsPerDay, K::SpacedPosition,
 };
 static_assert(std::size(LoadOrder) == SettingKeyCount, "the load applies every key once");
 
@@ -96,6 +97,7 @@ Trainer::Trainer(std::unique_ptr<PresenceMonitor> monitor, std::unique_ptr<Speak
     }
     LoadSettings();
     m_reviews = std::make_unique<SpacedReviews>(*m_form1);
+    m_reviews->Order().Picker().SetWalkLine(m_spacedPosition);
     m_engine.SetSpacedOrder(&m_reviews->Order());
     m_reviews->StartReading();
     QObject::connect(m_card.get(), &TForm2::TextClicked, m_card.get(), [this] { m_speech->SayAgain(); });
@@ -231,6 +233,10 @@ void Trainer::ApplyCardSetting(SettingKey key, qint32 value)
         m_engine.SetCurrentIndex(position);
         break;
     }
+    case K::SpacedPosition:
+        // The order does not exist yet: handed over when it does.
+        m_spacedPosition = value;
+        break;
     case K::DragX:
         card.DragX = value;
         break;
@@ -273,6 +279,8 @@ qint32 Trainer::CardSetting(SettingKey key) const
         return card.DragY;
     case K::Position:
         return m_engine.CurrentIndex();
+    case K::SpacedPosition:
+        return m_reviews ? m_reviews->Order().Picker().WalkLine() : m_spacedPosition;
     default:
         Q_ASSERT_X(false, "Trainer", "a setting that neither window holds");
         return KeyInfo(key).defaultValue;

@@ -96,6 +96,7 @@ private:
     Presence m_presence = Presence::Present;
     bool m_suspended = false;
     bool m_cardWanted = false;   // the card is to be seen when the suspension ends
+    qint32 m_spacedPosition = 0; // the spaced order's walk, read before the order exists
     std::unique_ptr<CardSpeech> m_speech;   // outlives the windows that call it
     std::unique_ptr<TForm1> m_form1;
     std::unique_ptr<TForm2> m_card;   // goes first: its timer drives the engine

@@ -31,6 +31,7 @@
 #include "CardHost.h"
 #include "CardSpeech.h"
 #include "FontSpec.h"
+#include "LearningSteps.h"
 #include "PresenceMonitor.h"
 #include "ProgramDir.h"
 #include "Unit1Visibility.h"
@@ -49,6 +50,7 @@ class QComboBox;
 class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QSlider;
@@ -85,6 +87,9 @@ public:
     // The spaced order's settings on the "more" page.
     int NewPerDayValue() const;
     double RetentionValue() const;
+    int ReviewsPerDayValue() const;
+    int DayStartValue() const;
+    StepPlan StepsValue() const;
     // The progress page's figures again, when it is the page shown.
     void RefreshProgress();
     FontSpec TermFont() const { return m_termFont; }
@@ -252,6 +257,12 @@ private:
     QSpinBox *SpinEdit2 = nullptr;       // new entries a day
     QLabel *Label11 = nullptr;
     QDoubleSpinBox *SpinEdit3 = nullptr; // desired retention
+    QLabel *StepsLabel = nullptr;
+    QLineEdit *StepsEdit = nullptr;      // learning steps, "1m 10m"
+    QLabel *RelearnLabel = nullptr;
+    QLineEdit *RelearnEdit = nullptr;    // relearning steps
+    QSpinBox *DayStartEdit = nullptr;    // the hour the day starts
+    QSpinBox *ReviewsEdit = nullptr;     // reviews a day, 0 no limit
     QWidget *TabSheet5 = nullptr;        // progress, built when first shown
     ProgressView *m_progressView = nullptr;
     QWidget *m_exitRoom = nullptr;       // keeps the tabs clear of ExitButton while it shows
@@ -291,6 +302,7 @@ private:
     void BuildProgressPage();
     void ShowProgressPage();
     void SetSpacedTexts(bool russian);
+    void SetSpacedMoreTexts(bool russian);
     void KeepRoomForExit();
     void BuildSpeechGroup(QWidget *page);
     void SetSpeechTexts(bool russian);

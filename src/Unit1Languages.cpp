@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSlider>
 #include <QSpinBox>
@@ -366,6 +367,34 @@ void TForm1::SetSpeechTexts(bool russian)
     FillVoiceList(TranslationVoiceList, TranslationVoiceList->currentData().toString());
 }
 
+// The spaced order's steps, day and limit: short captions on one row, the full words as
+// names and tips.
+void TForm1::SetSpacedMoreTexts(bool russian)
+{
+    SetLabel(StepsLabel, russian ? QStringLiteral("Шаги") : QStringLiteral("Steps"));
+    SetLabel(RelearnLabel, russian ? QStringLiteral("Забыл") : QStringLiteral("Again"));
+    const QString steps = russian ? QStringLiteral("Шаги заучивания новой записи, например «1m 10m»")
+                                  : QStringLiteral("Learning steps of a new entry, such as \"1m 10m\"");
+    const QString relearn = russian ? QStringLiteral("Шаги после ответа «Забыл», например «10m»")
+                                    : QStringLiteral("Relearning steps after \"Forgot\", such as \"10m\"");
+    StepsEdit->setAccessibleName(steps);
+    StepsEdit->setToolTip(steps);
+    RelearnEdit->setAccessibleName(relearn);
+    RelearnEdit->setToolTip(relearn);
+    DayStartEdit->setPrefix(russian ? QStringLiteral("с ") : QStringLiteral("at "));
+    DayStartEdit->setSuffix(russian ? QStringLiteral(" ч") : QStringLiteral(" h"));
+    const QString dayStart = russian ? QStringLiteral("Час, с которого начинается день")
+                                     : QStringLiteral("The hour the day starts");
+    DayStartEdit->setAccessibleName(dayStart);
+    DayStartEdit->setToolTip(dayStart);
+    ReviewsEdit->setSuffix(russian ? QStringLiteral("/день") : QStringLiteral("/day"));
+    ReviewsEdit->setSpecialValueText(QStringLiteral("∞"));
+    const QString reviews = russian ? QStringLiteral("Повторений в день, 0 без предела")
+                                    : QStringLiteral("Reviews a day, 0 without a limit");
+    ReviewsEdit->setAccessibleName(reviews);
+    ReviewsEdit->setToolTip(reviews);
+}
+
 void TForm1::SetTrayTexts(const LanguageTexts &texts)
 {
     RestoreItem->setText(texts.Restore);
@@ -386,6 +415,7 @@ void TForm1::ApplyDesignTexts()
     PDJButtonLng->setText(texts.LanguageButton);
     SetAccessibleNames(texts);
     SetSpacedTexts(true);
+    SetSpacedMoreTexts(true);
     SetSpeechTexts(true);
     m_qtTexts = new InterfaceTranslator(this);
     m_qtTexts->Follow(true);
@@ -402,6 +432,7 @@ void TForm1::ApplyLanguage(bool russian)
     m_qtTexts->Follow(russian);
     m_language = russian ? Language::Russian : Language::English;
     SetSpacedTexts(russian);
+    SetSpacedMoreTexts(russian);
     // A legacy text that does not tell its code page is read in this language's.
     SetTextInterfaceLanguage(russian ? QLocale::Russian : QLocale::English);
     SetReasonLanguage(russian);

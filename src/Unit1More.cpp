@@ -13,23 +13,48 @@
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QSpinBox>
 
 using namespace Form1Controls;
+
+namespace {
+
+// Steps are typed as "1m 10m": only such text is taken; the design value is the file's
+// default.
+QLineEdit *MakeStepsEdit(QWidget *parent, const char *name, int x, int y, int width, SettingKey key)
+{
+    auto *edit = Place(new QLineEdit(parent), name, x, y, width, 21);
+    static const QRegularExpression steps(QStringLiteral("[0-9smhdSMHD ,]{0,60}"));
+    edit->setValidator(new QRegularExpressionValidator(steps, edit));
+    edit->setText(QString::fromUtf8(KeyInfo(key).defaultText));
+    return edit;
+}
+
+// The text's steps; text that is no steps reads as the file's default.
+std::vector<qint32> StepsOf(const QLineEdit *edit, SettingKey key)
+{
+    if (const auto steps = ParseSteps(edit->text()))
+        return *steps;
+    return ParseSteps(QString::fromUtf8(KeyInfo(key).defaultText)).value_or(std::vector<qint32>());
+}
+
+} // namespace
 
 void TForm1::BuildMorePage()
 {
     QWidget *page = TabSheet4;
 
-    GroupBox5 = Place(new QGroupBox(page), "GroupBox5", 0, 8, 337, 97);
+    GroupBox5 = Place(new QGroupBox(page), "GroupBox5", 0, 8, 337, 85);
     Label9 = MakeLabel(GroupBox5, "Label9", 8, 25);
     SpinEdit1 = MakeKeySpinBox(GroupBox5, "SpinEdit1", 248, 21, 81, SettingKey::AwayMinutes);
     Label9->setBuddy(SpinEdit1);
-    TntCheckBox3 = MakeKeyCheckBox(GroupBox5, "TntCheckBox3", 8, 50, 321, SettingKey::PauseLocked);
-    TntCheckBox4 = MakeKeyCheckBox(GroupBox5, "TntCheckBox4", 8, 72, 321, SettingKey::PauseFullScreen);
+    TntCheckBox3 = MakeKeyCheckBox(GroupBox5, "TntCheckBox3", 8, 45, 321, SettingKey::PauseLocked);
+    TntCheckBox4 = MakeKeyCheckBox(GroupBox5, "TntCheckBox4", 8, 65, 321, SettingKey::PauseFullScreen);
 
     // The spaced order: read at every pick, nothing to tell anyone when they change.
-    GroupBox6 = Place(new QGroupBox(page), "GroupBox6", 0, 109, 337, 46);
+    GroupBox6 = Place(new QGroupBox(page), "GroupBox6", 0, 96, 337, 72);
     Label10 = MakeLabel(GroupBox6, "Label10", 8, 21);
     SpinEdit2 = MakeKeySpinBox(GroupBox6, "SpinEdit2", 100, 17, 56, SettingKey::NewPerDay);
     Label10->setBuddy(SpinEdit2);
@@ -43,6 +68,16 @@ void TForm1::BuildMorePage()
     SpinEdit3->setValue(retention.defaultValue / 100.0);
     SpinEdit3->setAlignment(Qt::AlignRight);
     Label11->setBuddy(SpinEdit3);
+    // The second row: short captions, the full words as names and tips; the two hours
+    // and the limit say what they are by their prefix and suffix.
+    StepsLabel = MakeLabel(GroupBox6, "StepsLabel", 8, 47);
+    StepsEdit = MakeStepsEdit(GroupBox6, "StepsEdit", 44, 43, 56, SettingKey::LearnSteps);
+    StepsLabel->setBuddy(StepsEdit);
+    RelearnLabel = MakeLabel(GroupBox6, "RelearnLabel", 106, 47);
+    RelearnEdit = MakeStepsEdit(GroupBox6, "RelearnEdit", 146, 43, 40, SettingKey::RelearnSteps);
+    RelearnLabel->setBuddy(RelearnEdit);
+    DayStartEdit = MakeKeySpinBox(GroupBox6, "DayStartEdit", 192, 43, 64, SettingKey::DayStarts);
+    ReviewsEdit = MakeKeySpinBox(GroupBox6, "ReviewsEdit", 260, 43, 69, SettingKey::ReviewsPerDay);
 
     BuildSpeechGroup(page);
 
@@ -78,17 +113,17 @@ void TForm1::ShowSnoozed(bool snoozed)
 
 void TForm1::BuildSpeechGroup(QWidget *page)
 {
-    SpeechGroup = Place(new QGroupBox(page), "SpeechGroup", 0, 159, 337, 97);
-    SpeakBox = MakeKeyCheckBox(SpeechGroup, "SpeakBox", 8, 21, 120, SettingKey::Speak);
-    SpeechRateLabel = MakeLabel(SpeechGroup, "SpeechRateLabel", 132, 21);
-    SpeechRateEdit = MakeKeySpinBox(SpeechGroup, "SpeechRateEdit", 200, 17, 48, SettingKey::SpeechRate);
+    SpeechGroup = Place(new QGroupBox(page), "SpeechGroup", 0, 171, 337, 91);
+    SpeakBox = MakeKeyCheckBox(SpeechGroup, "SpeakBox", 8, 20, 120, SettingKey::Speak);
+    SpeechRateLabel = MakeLabel(SpeechGroup, "SpeechRateLabel", 132, 20);
+    SpeechRateEdit = MakeKeySpinBox(SpeechGroup, "SpeechRateEdit", 200, 16, 48, SettingKey::SpeechRate);
     SpeechRateLabel->setBuddy(SpeechRateEdit);
-    SpeakTermBox = MakeKeyCheckBox(SpeechGroup, "SpeakTermBox", 24, 48, 96, SettingKey::SpeakTerm);
-    TermVoiceList = Place(new QComboBox(SpeechGroup), "TermVoiceList", 128, 45, 201, 22);
-    SpeakTranslationBox = MakeKeyCheckBox(SpeechGroup, "SpeakTranslationBox", 24, 74, 96,
+    SpeakTermBox = MakeKeyCheckBox(SpeechGroup, "SpeakTermBox", 24, 45, 96, SettingKey::SpeakTerm);
+    TermVoiceList = Place(new QComboBox(SpeechGroup), "TermVoiceList", 128, 42, 201, 22);
+    SpeakTranslationBox = MakeKeyCheckBox(SpeechGroup, "SpeakTranslationBox", 24, 69, 96,
                                           SettingKey::SpeakTranslation);
-    TranslationVoiceList = Place(new QComboBox(SpeechGroup), "TranslationVoiceList", 128, 71, 201, 22);
-    SpeechTestButton = Place(new PDJButton(QString(), SpeechGroup), "SpeechTestButton", 256, 16, 73, 23);
+    TranslationVoiceList = Place(new QComboBox(SpeechGroup), "TranslationVoiceList", 128, 66, 201, 22);
+    SpeechTestButton = Place(new PDJButton(QString(), SpeechGroup), "SpeechTestButton", 256, 15, 73, 23);
 
     FillVoiceList(TermVoiceList, QString());
     FillVoiceList(TranslationVoiceList, QString());
@@ -260,12 +295,21 @@ QString TForm1::StoredText(SettingKey key) const
     switch (key) {
     case SettingKey::TermVoice: return TermVoiceList->currentData().toString();
     case SettingKey::TranslationVoice: return TranslationVoiceList->currentData().toString();
+    case SettingKey::LearnSteps: return FormatSteps(StepsOf(StepsEdit, key));
+    case SettingKey::RelearnSteps: return FormatSteps(StepsOf(RelearnEdit, key));
     default: return QString();
     }
 }
 
 void TForm1::ApplyStoredText(SettingKey key, const QString &value)
 {
+    if (key == SettingKey::LearnSteps || key == SettingKey::RelearnSteps) {
+        // Text that is no steps: the default's, as it reads.
+        const std::optional<std::vector<qint32>> steps = ParseSteps(value);
+        QLineEdit *edit = key == SettingKey::LearnSteps ? StepsEdit : RelearnEdit;
+        edit->setText(steps ? FormatSteps(*steps) : QString::fromUtf8(KeyInfo(key).defaultText));
+        return;
+    }
     if (key == SettingKey::TermVoice)
         FillVoiceList(TermVoiceList, value);
     else if (key == SettingKey::TranslationVoice)
@@ -283,18 +327,38 @@ double TForm1::RetentionValue() const
     return SpinEdit3->value();
 }
 
+int TForm1::ReviewsPerDayValue() const
+{
+    return ReviewsEdit->value();
+}
+
+int TForm1::DayStartValue() const
+{
+    return DayStartEdit->value();
+}
+
+StepPlan TForm1::StepsValue() const
+{
+    return {StepsOf(StepsEdit, SettingKey::LearnSteps), StepsOf(RelearnEdit, SettingKey::RelearnSteps)};
+}
+
 std::optional<qint32> TForm1::SpacedValue(SettingKey key) const
 {
-    if (key == SettingKey::NewPerDay)
-        return SpinEdit2->value();
-    return qint32(qRound(SpinEdit3->value() * 100));
+    switch (key) {
+    case SettingKey::NewPerDay: return SpinEdit2->value();
+    case SettingKey::DayStarts: return DayStartEdit->value();
+    case SettingKey::ReviewsPerDay: return ReviewsEdit->value();
+    default: return qint32(qRound(SpinEdit3->value() * 100));
+    }
 }
 
 void TForm1::ApplySpacedValue(SettingKey key, qint32 value)
 {
     // Clamped into their ranges, as the other spin box's value is.
-    if (key == SettingKey::NewPerDay)
-        SpinEdit2->setValue(value);
-    else
-        SpinEdit3->setValue(value / 100.0);
+    switch (key) {
+    case SettingKey::NewPerDay: SpinEdit2->setValue(value); break;
+    case SettingKey::DayStarts: DayStartEdit->setValue(value); break;
+    case SettingKey::ReviewsPerDay: ReviewsEdit->setValue(value); break;
+    default: SpinEdit3->setValue(value / 100.0); break;
+    }
 }

@@ -125,6 +125,8 @@ std::optional<qint32> TForm1::StoredValue(SettingKey key) const
     case SettingKey::PauseLocked: return TntCheckBox3->isChecked() ? 1 : 0;
     case SettingKey::PauseFullScreen: return TntCheckBox4->isChecked() ? 1 : 0;
     case SettingKey::NewPerDay:
+    case SettingKey::DayStarts:
+    case SettingKey::ReviewsPerDay:
     case SettingKey::Retention: return SpacedValue(key);
     default:
         break;
@@ -167,6 +169,8 @@ bool TForm1::ApplyStoredValue(SettingKey key, qint32 value)
     // On by default: a stored 0 turns these off, any other value on.
     case SettingKey::PauseLocked: TntCheckBox3->setChecked(value != 0); return true;
     case SettingKey::NewPerDay:
+    case SettingKey::DayStarts:
+    case SettingKey::ReviewsPerDay:
     case SettingKey::Retention: ApplySpacedValue(key, value); return true;
     case SettingKey::PauseFullScreen: TntCheckBox4->setChecked(value != 0); return true;
     default:

@@ -139,6 +139,8 @@ void CardEngine::TakePick(OrderMode order)
 {
     if (order != OrderMode::Spaced)
         return;
+    if (m_pickPending && m_spaced && !m_spaced->Ready())
+        m_spaced->AwaitMemories();
     if (m_pickPending && SpacedReady(order)) {
         m_pickPending = false;
         const int pick = m_spaced->Pick();

@@ -1,5 +1,6 @@
 #include "EntryMemory.h"
 
+#include <algorithm>
 #include <cmath>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -12,9 +13,38 @@ constexpr double DaySeconds = 86400;
 
 } // namespace
 
-void EntryMemory::AddOnDay(const MemoryModel &model, qint64 time, qint32 day, int grade)
+void EntryMemory::AddOnDay(const MemoryModel &model, qint64 time, qint32 day, int grade, const StepPlan &plan)
 {
-    if (reviews == 0) {
+    const bool first = reviews == 0;
+    if (first) {
+        phase = StepPhase::Learning;
+        step = 0;
+    } else if (phase == StepPhase::Graduated) {
+        reviewDay = day;
+        if (grade == 1) {
+            phase = StepPhase::Relearning;
+            step = 0;
+        }
+    }
+    // Within the steps (a first review counts as one): "Forgot" starts them again, "Hard"
+    // repeats the step, "Knew" moves to the next, "Easy" leaves them.
+    const bool entered = !first && phase == StepPhase::Relearning && step == 0 && grade == 1;
+    if (phase != StepPhase::Graduated && !entered) {
+        if (grade == 1)
+            step = 0;
+        else if (grade == 3)
+            step = quint8(std::min(int(step) + 1, 255));
+        else if (grade == 4)
+            phase = StepPhase::Graduated;
+    }
+    if (phase != StepPhase::Graduated) {
+        const std::vector<qint32> &steps = phase == StepPhase::Learning ? plan.learn : plan.relearn;
+        if (step < steps.size())
+            stepDue = time + steps[step];
+        else
+            phase = StepPhase::Graduated;
+    }
+    if (first) {
         state = model.First(grade);
         firstDay = day;
     } else {
@@ -56,7 +86,7 @@ void ClearUpperVectorState()
 #endif
 
 std::vector<EntryMemory> ReplayReviews(const std::vector<Review> &reviews, size_t entryCount,
-                                       const MemoryModel &model, LocalCalendar &calendar)
+                                       const MemoryModel &model, LocalCalendar &calendar, const StepPlan &plan)
 {
     // Each entry's reviews together, in time order, with their local days (looked up
     // in time order, where the calendar's cache holds).
@@ -82,7 +112,7 @@ std::vector<EntryMemory> ReplayReviews(const std::vector<Review> &reviews, size_
     for (size_t entry = 0; entry < entryCount; ++entry) {
         EntryMemory memory;
         for (quint32 i = start[entry]; i < start[entry + 1]; ++i)
-            memory.AddOnDay(model, steps[i].time, steps[i].day, steps[i].grade);
+            memory.AddOnDay(model, steps[i].time, steps[i].day, steps[i].grade, plan);
         memories[entry] = memory;
     }
     return memories;

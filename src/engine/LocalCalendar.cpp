@@ -13,8 +13,20 @@ qint64 FloorDiv(qint64 value, qint64 divisor)
 
 } // namespace
 
-LocalCalendar::LocalCalendar(const QTimeZone &zone) : m_zone(zone)
+LocalCalendar::LocalCalendar(const QTimeZone &zone, int dayStartHour) : m_zone(zone)
 {
+    SetDayStartHour(dayStartHour);
+}
+
+void LocalCalendar::SetDayStartHour(int hour)
+{
+    m_dayStartHour = qBound(0, hour, 23);
+}
+
+qint64 LocalCalendar::StartOf(qint32 day) const
+{
+    const QDateTime start(DateOf(day), QTime(m_dayStartHour, 0), m_zone);
+    return start.toSecsSinceEpoch();
 }
 
 int LocalCalendar::OffsetAt(qint64 utcSeconds) const
@@ -33,5 +45,5 @@ qint32 LocalCalendar::DayOf(qint64 utcSeconds)
         m_cachedSteady = OffsetAt(utcDay * DaySeconds + DaySeconds - 1) == m_cachedOffset;
     }
     const int offset = m_cachedSteady ? m_cachedOffset : OffsetAt(utcSeconds);
-    return qint32(FloorDiv(utcSeconds + offset, DaySeconds));
+    return qint32(FloorDiv(utcSeconds + offset - qint64(m_dayStartHour) * 3600, DaySeconds));
 }

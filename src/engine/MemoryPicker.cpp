@@ -7,11 +7,23 @@ namespace {
 // Due entries were ranked at one moment; their order drifts as time passes (a short
 // stability falls faster), so they are ranked again when the ranking is this old.
 constexpr qint64 RankingLifetime = 3600;
+// ... once at least one in this many of them has been taken since.
+constexpr size_t RankingShare = 64;
 
 template <typename T>
 bool LaterMoment(const T &a, const T &b)
 {
     return a.moment > b.moment;
+}
+
+template <typename T>
+bool LessUrgent(const T &a, const T &b)
+{
+    if (a.retrievability != b.retrievability)
+        return a.retrievability > b.retrievability;
+    if (a.seen != b.seen)
+        return a.seen > b.seen;
+    return a.slot > b.slot;
 }
 
 } // namespace
@@ -28,8 +40,30 @@ void MemoryPicker::SetMemories(QHash<QString, EntryMemory> memories, qint64 now)
 
 void MemoryPicker::SetLines(const QStringList &lines, qint64 now)
 {
+    m_walkLine = WalkLine();
     m_lines = lines;
     Rebuild(now);
+}
+
+int MemoryPicker::WalkLine() const
+{
+    if (m_slots.empty())
+        return m_walkLine;
+    return m_walk < int(m_slots.size()) ? m_slots[size_t(m_walk)].line : int(m_lines.size());
+}
+
+void MemoryPicker::SetWalkLine(int line)
+{
+    m_walkLine = std::max(line, 0);
+    m_walk = SlotAtLine(m_walkLine);
+}
+
+int MemoryPicker::SlotAtLine(int line) const
+{
+    // Slots are in line order: the first at or after the line.
+    const auto found = std::lower_bound(m_slots.begin(), m_slots.end(), line,
+                                        [](const Slot &slot, int value) { return slot.line < value; });
+    return int(found - m_slots.begin());
 }
 
 void MemoryPicker::Rebuild(qint64 now)
@@ -40,13 +74,18 @@ void MemoryPicker::Rebuild(qint64 now)
         if (slot.lastShown >= 0)
             shown.insert(slot.text, std::move(slot));
     }
+    const QString onCard = m_lastSlot >= 0 && m_lastSlot < int(m_slots.size()) ? m_slots[size_t(m_lastSlot)].text
+                                                                                : QString();
+    const bool hadCard = m_lastSlot >= 0;
     m_slots.clear();
     m_slotOf.clear();
+    m_steps.clear();
     m_pending.clear();
     m_due.clear();
     m_round.clear();
-    m_newCursor = 0;
+    m_newSlots.clear();
     m_today = NoDay;
+    m_lastSlot = -1;
     for (int line = 0; line < m_lines.size(); ++line) {
         const QString &text = m_lines.at(line);
         if (m_slotOf.contains(text))
@@ -55,7 +94,6 @@ void MemoryPicker::Rebuild(qint64 now)
         const auto old = shown.constFind(text);
         if (old != shown.cend()) {
             slot.lastShown = old->lastShown;
-            slot.firstShownDay = old->firstShownDay;
             slot.shownRound = old->shownRound;
         }
         slot.text = text;
@@ -63,25 +101,30 @@ void MemoryPicker::Rebuild(qint64 now)
         const auto memory = m_memories.constFind(text);
         if (memory != m_memories.cend())
             slot.memory = *memory;
-        m_slotOf.insert(text, int(m_slots.size()));
+        const int index = int(m_slots.size());
+        m_slotOf.insert(text, index);
         m_slots.push_back(std::move(slot));
         if (m_slots.back().memory.reviews > 0)
-            Schedule(int(m_slots.size()) - 1);
+            Schedule(index);
+        else
+            m_newSlots.insert(m_newSlots.end(), index);
     }
+    if (hadCard)
+        m_lastSlot = m_slotOf.value(onCard, -1);
+    m_walk = SlotAtLine(m_walkLine);
     m_dueRankedAt = now;
 }
 
 void MemoryPicker::Schedule(int index)
 {
-    Slot &slot = m_slots[size_t(index)];
-    slot.dueMoment = slot.memory.DueMoment(m_model);
-    m_pending.push_back({slot.dueMoment, index, slot.version});
-    std::push_heap(m_pending.begin(), m_pending.end(), LaterMoment<Timed>);
-}
-
-qint32 MemoryPicker::IntroducedDay(const Slot &slot) const
-{
-    return std::min(slot.firstShownDay, slot.memory.reviews > 0 ? slot.memory.firstDay : NoDay);
+    const Slot &slot = m_slots[size_t(index)];
+    if (slot.memory.InSteps()) {
+        m_steps.push_back({slot.memory.stepDue, index, slot.version});
+        std::push_heap(m_steps.begin(), m_steps.end(), LaterMoment<Timed>);
+    } else {
+        m_pending.push_back({slot.memory.DueDay(m_model), index, slot.version});
+        std::push_heap(m_pending.begin(), m_pending.end(), LaterMoment<Timed>);
+    }
 }
 
 void MemoryPicker::UpdateDay(qint64 now)
@@ -89,11 +132,20 @@ void MemoryPicker::UpdateDay(qint64 now)
     const qint32 today = m_calendar.DayOf(now);
     if (today == m_today)
         return;
-    // Once a day: count what was new today before this run or before midnight.
+    // Once a day: count what was reviewed today before this run or before the day began.
     m_today = today;
     m_newToday = 0;
-    for (const Slot &slot : m_slots)
-        m_newToday += IntroducedDay(slot) == today ? 1 : 0;
+    m_reviewsToday = 0;
+    for (const Slot &slot : m_slots) {
+        const EntryMemory &memory = slot.memory;
+        m_newToday += memory.reviews > 0 && memory.firstDay == today ? 1 : 0;
+        m_reviewsToday += memory.reviews > 0 && memory.reviewDay == today ? 1 : 0;
+    }
+    if (m_shownDay != today) {
+        m_shownDay = today;
+        m_dueShownToday = 0;
+        m_dueSinceNew = 0;
+    }
 }
 
 int MemoryPicker::NewOn(qint64 now)
@@ -110,23 +162,10 @@ MemoryPicker::Ranked MemoryPicker::RankOf(int index, qint64 now) const
     return {slot.memory.RetrievabilityAt(m_model, now), seen, index, slot.version};
 }
 
-namespace {
-
-template <typename T>
-bool LessUrgent(const T &a, const T &b)
+void MemoryPicker::MoveDue()
 {
-    if (a.retrievability != b.retrievability)
-        return a.retrievability > b.retrievability;
-    if (a.seen != b.seen)
-        return a.seen > b.seen;
-    return a.slot > b.slot;
-}
-
-} // namespace
-
-void MemoryPicker::MoveDue(qint64 now)
-{
-    while (!m_pending.empty() && m_pending.front().moment <= now) {
+    const qint64 now = m_dueRankedAt;
+    while (!m_pending.empty() && m_pending.front().moment <= m_today) {
         std::pop_heap(m_pending.begin(), m_pending.end(), LaterMoment<Timed>);
         const Timed item = m_pending.back();
         m_pending.pop_back();
@@ -145,28 +184,103 @@ void MemoryPicker::RankDue(qint64 now)
     }
     std::make_heap(m_due.begin(), m_due.end(), LessUrgent<Ranked>);
     m_dueRankedAt = now;
+    m_duePopsSinceRank = 0;
 }
 
-int MemoryPicker::PopDue()
+int MemoryPicker::PopStep(qint64 until, int exclude)
 {
+    // The entry on the card is set aside and put back: it keeps its place.
+    std::vector<Timed> aside;
+    int pick = -1;
+    while (!m_steps.empty() && m_steps.front().moment <= until) {
+        std::pop_heap(m_steps.begin(), m_steps.end(), LaterMoment<Timed>);
+        const Timed item = m_steps.back();
+        m_steps.pop_back();
+        if (item.version != m_slots[size_t(item.slot)].version)
+            continue;
+        if (item.slot == exclude) {
+            aside.push_back(item);
+            continue;
+        }
+        pick = item.slot;
+        break;
+    }
+    for (const Timed &item : aside) {
+        m_steps.push_back(item);
+        std::push_heap(m_steps.begin(), m_steps.end(), LaterMoment<Timed>);
+    }
+    return pick;
+}
+
+int MemoryPicker::PopDue(int exclude)
+{
+    std::vector<Ranked> aside;
+    int pick = -1;
     while (!m_due.empty()) {
         std::pop_heap(m_due.begin(), m_due.end(), LessUrgent<Ranked>);
         const Ranked item = m_due.back();
         m_due.pop_back();
-        const Slot &slot = m_slots[size_t(item.slot)];
-        if (item.version == slot.version && slot.lastShown < slot.dueMoment)
-            return item.slot;
+        if (item.version != m_slots[size_t(item.slot)].version)
+            continue;
+        if (item.slot == exclude) {
+            aside.push_back(item);
+            continue;
+        }
+        pick = item.slot;
+        break;
     }
-    return -1;
+    for (const Ranked &item : aside) {
+        m_due.push_back(item);
+        std::push_heap(m_due.begin(), m_due.end(), LessUrgent<Ranked>);
+    }
+    return pick;
 }
 
-int MemoryPicker::NextNew()
+int MemoryPicker::NextNew(int exclude) const
 {
-    // An entry stops being new for good (until the lines change), so the cursor only
-    // moves forward.
-    while (m_newCursor < m_slots.size() && !IsNew(m_slots[m_newCursor]))
-        ++m_newCursor;
-    return m_newCursor < m_slots.size() ? int(m_newCursor) : -1;
+    if (m_newSlots.empty())
+        return -1;
+    auto it = m_newSlots.lower_bound(m_walk);
+    if (it == m_newSlots.end())
+        it = m_newSlots.begin();
+    if (*it != exclude)
+        return *it;
+    if (++it == m_newSlots.end())
+        it = m_newSlots.begin();
+    return *it != exclude ? *it : -1;
+}
+
+int MemoryPicker::DueOrNew(int exclude)
+{
+    const int dueTaken = std::max(m_reviewsToday, m_dueShownToday);
+    const bool capped = m_reviewsPerDay > 0;
+    const int dueLeft = capped ? std::min(int(m_due.size()), std::max(m_reviewsPerDay - dueTaken, 0))
+                               : int(m_due.size());
+    const int newLeft = std::max(m_newPerDay - m_newToday, 0);
+    // Due ones first while they are no more than the new ones left; a larger backlog
+    // gets the new ones spread evenly over the due ones the day still allows.
+    if (newLeft > 0 && (dueLeft == 0 || (dueLeft > newLeft && qint64(m_dueSinceNew) * newLeft >= dueLeft))) {
+        const int pick = NextNew(exclude);
+        if (pick >= 0) {
+            m_dueSinceNew = 0;
+            return pick;
+        }
+    }
+    if (dueLeft > 0) {
+        // Ranked again only when one is taken, and a large backlog only after a share of
+        // it has been taken: a pass over it then costs each pick a few steps.
+        const bool stale = m_now - m_dueRankedAt > RankingLifetime || m_now < m_dueRankedAt;
+        if (stale && size_t(m_duePopsSinceRank) * RankingShare >= m_due.size())
+            RankDue(m_now);
+        const int pick = PopDue(exclude);
+        if (pick >= 0) {
+            ++m_duePopsSinceRank;
+            ++m_dueSinceNew;
+            ++m_dueShownToday;
+            return pick;
+        }
+    }
+    return newLeft > 0 ? NextNew(exclude) : -1;
 }
 
 void MemoryPicker::StartRound(qint64 now)
@@ -174,23 +288,37 @@ void MemoryPicker::StartRound(qint64 now)
     ++m_roundNumber;
     m_round.clear();
     for (size_t i = 0; i < m_slots.size(); ++i) {
-        if (!IsNew(m_slots[i]))
+        if (m_slots[i].memory.reviews > 0)
             m_round.push_back(RankOf(int(i), now));
     }
     std::make_heap(m_round.begin(), m_round.end(), LessUrgent<Ranked>);
 }
 
-int MemoryPicker::NextInRound(qint64 now)
+int MemoryPicker::NextInRound(qint64 now, int exclude)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
+        std::vector<Ranked> aside;
+        int pick = -1;
         while (!m_round.empty()) {
             std::pop_heap(m_round.begin(), m_round.end(), LessUrgent<Ranked>);
-            const int index = m_round.back().slot;
+            const Ranked item = m_round.back();
             m_round.pop_back();
             // Shown since the round began (as due or new): its turn is the next round.
-            if (m_slots[size_t(index)].shownRound != m_roundNumber)
-                return index;
+            if (m_slots[size_t(item.slot)].shownRound == m_roundNumber)
+                continue;
+            if (item.slot == exclude) {
+                aside.push_back(item);
+                continue;
+            }
+            pick = item.slot;
+            break;
         }
+        for (const Ranked &item : aside) {
+            m_round.push_back(item);
+            std::push_heap(m_round.begin(), m_round.end(), LessUrgent<Ranked>);
+        }
+        if (pick >= 0)
+            return pick;
         if (attempt == 0)
             StartRound(now);
     }
@@ -200,30 +328,35 @@ int MemoryPicker::NextInRound(qint64 now)
 void MemoryPicker::Show(int index, qint64 now)
 {
     Slot &slot = m_slots[size_t(index)];
-    if (IntroducedDay(slot) == NoDay) {
-        slot.firstShownDay = m_today;
-        ++m_newToday;
-    }
     slot.lastShown = now;
     slot.shownRound = m_roundNumber;
+    if (slot.memory.reviews == 0) {
+        m_walk = index + 1;
+        m_walkLine = WalkLine();
+    }
+    m_lastSlot = index;
 }
 
 int MemoryPicker::Next(qint64 now)
 {
     if (m_slots.empty())
         return -1;
+    m_now = now;
     UpdateDay(now);
-    if (now - m_dueRankedAt > RankingLifetime || now < m_dueRankedAt)
-        RankDue(now);
-    MoveDue(now);
-    int pick = PopDue();
-    if (pick < 0 && m_newToday < m_newPerDay)
-        pick = NextNew();
+    MoveDue();
+    // Never the entry on the card again while there is another.
+    const int exclude = m_slots.size() > 1 ? m_lastSlot : -1;
+    int pick = PopStep(now, exclude);
     if (pick < 0)
-        pick = NextInRound(now);
-    // Nothing seen yet and no new entry allowed today: the card still shows something.
+        pick = DueOrNew(exclude);
     if (pick < 0)
-        pick = NextNew();
+        pick = PopStep(now + LearnAhead, exclude);
+    if (pick < 0)
+        pick = NextInRound(now, exclude);
+    if (pick < 0)
+        pick = NextNew(exclude);
+    if (pick < 0)
+        pick = m_lastSlot >= 0 ? m_lastSlot : 0;
     Show(pick, now);
     return m_slots[size_t(pick)].line;
 }
@@ -232,15 +365,20 @@ void MemoryPicker::Record(const QString &entry, int grade, qint64 now)
 {
     UpdateDay(now);
     EntryMemory &memory = m_memories[entry];
-    memory.Add(m_model, m_calendar, now, grade);
+    const qint32 reviewDayBefore = memory.reviewDay;
+    memory.Add(m_model, m_calendar, now, grade, m_plan);
     const auto found = m_slotOf.constFind(entry);
     if (found == m_slotOf.cend())
         return;
     Slot &slot = m_slots[size_t(*found)];
-    const bool introduced = IntroducedDay(slot) != NoDay;
+    if (slot.memory.reviews == 0) {
+        m_newSlots.erase(*found);
+        if (memory.firstDay == m_today)
+            ++m_newToday;
+    }
+    if (memory.reviewDay == m_today && reviewDayBefore != m_today)
+        ++m_reviewsToday;
     slot.memory = memory;
     ++slot.version;
-    if (!introduced && IntroducedDay(slot) == m_today)
-        ++m_newToday;
     Schedule(*found);
 }

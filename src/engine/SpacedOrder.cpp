@@ -6,6 +6,14 @@ SpacedOrder::SpacedOrder(SpacedHost &host) : m_host(host), m_picker(m_model, m_c
 {
 }
 
+void SpacedOrder::AwaitMemories()
+{
+    if (m_ready || m_awaited)
+        return;
+    m_awaited = true;
+    m_host.AwaitMemories();
+}
+
 void SpacedOrder::SetMemories(QHash<QString, EntryMemory> memories, std::vector<RecentReview> recent, int badLines)
 {
     // Reviews given on the card while the log was being read come after the log's.
@@ -25,9 +33,13 @@ void SpacedOrder::SetMemories(QHash<QString, EntryMemory> memories, std::vector<
 void SpacedOrder::Refresh(qint64 now)
 {
     m_picker.SetNewPerDay(m_host.NewPerDay());
+    m_picker.SetReviewsPerDay(m_host.ReviewsPerDay());
+    m_picker.SetSteps(m_host.Steps());
     const double retention = m_host.DesiredRetention();
-    if (std::abs(retention - m_model.DesiredRetention()) > 1e-9) {
+    const int dayStart = m_host.DayStartHour();
+    if (std::abs(retention - m_model.DesiredRetention()) > 1e-9 || dayStart != m_calendar.DayStartHour()) {
         m_model.SetDesiredRetention(retention);
+        m_calendar.SetDayStartHour(dayStart);
         if (!m_linesStale)
             m_picker.Rebuild(now);
     }

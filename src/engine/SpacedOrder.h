@@ -11,7 +11,7 @@
 
 #include <vector>
 
-// What the spaced order asks of the program: the clock, the list, the two settings.
+// What the spaced order asks of the program: the clock, the list, the settings.
 class SpacedHost
 {
 public:
@@ -20,6 +20,12 @@ public:
     virtual QStringList ListLines() const = 0;    // the counted lines, as the editor holds them
     virtual int NewPerDay() const = 0;
     virtual double DesiredRetention() const = 0;
+    virtual int ReviewsPerDay() const { return MemoryPicker::DefaultReviewsPerDay; }   // 0: no limit
+    virtual int DayStartHour() const { return LocalCalendar::DefaultDayStartHour; }
+    virtual StepPlan Steps() const { return StepPlan::Defaults(); }
+    // The first pick is about to be made before the log was read: the host may wait a
+    // little for it (and hand it over, SetMemories) rather than start in list order.
+    virtual void AwaitMemories() {}
 };
 
 // One review as the progress page counts them.
@@ -41,6 +47,8 @@ public:
     explicit SpacedOrder(SpacedHost &host);
 
     bool Ready() const { return m_ready; }
+    // Before the first pick: lets the host wait for the log once.
+    void AwaitMemories();
     // The log's memories, its reviews of the last RecentDays days and its bad lines.
     void SetMemories(QHash<QString, EntryMemory> memories, std::vector<RecentReview> recent, int badLines);
     // The list changed: read again at the next pick, not at every keystroke.
@@ -53,6 +61,11 @@ public:
 
     const MemoryModel &Model() const { return m_model; }
     const MemoryPicker &Picker() const { return m_picker; }
+    MemoryPicker &Picker() { return m_picker; }
+    // The days the order counts in (the day-start hour applied): what "today" is for the
+    // progress page too.
+    LocalCalendar &Calendar() { return m_calendar; }
+    LocalCalendar DayCalendar() const { return m_calendar; }
     const std::vector<RecentReview> &Recent() const { return m_recent; }
     int BadLines() const { return m_badLines; }
     SpacedHost &Host() const { return m_host; }
@@ -75,4 +88,5 @@ private:
     int m_badLines = 0;
     bool m_ready = false;
     bool m_linesStale = true;
+    bool m_awaited = false;
 };

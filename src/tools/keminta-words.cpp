@@ -2,7 +2,11 @@
 
 #include "AppError.h"
 #include "EntryMemory.h"
+#include "IniFile.h"
+#include "LearningSteps.h"
 #include "ReviewLog.h"
+#include "SettingsKeys.h"
+#include "WordFileStore.h"
 #include "WordList.h"
 #include "WordListFile.h"
 
@@ -15,8 +19,11 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <QTextDocument>
+#include <QTimeZone>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -95,11 +102,14 @@ int Convert(const QString &in, const QString &out)
 // The review log's commands.
 
 const char MemoryUsage[] =
-    "       keminta-words memory LIST [--reviews FILE] [--at TIME]\n"
+    "       keminta-words memory LIST [--reviews FILE] [--at TIME] [--retention R] [--day-starts H]\n"
     "       keminta-words review LIST ENTRY GRADE [--at TIME]\n"
     "memory prints the memory of each distinct entry of LIST, tab-separated, from the\n"
-    "reviews in FILE (default kreviews.tsv beside LIST): reviews, stability in days,\n"
-    "difficulty, retrievability at TIME (default now) and the local due date.\n"
+    "reviews in FILE (default kreviews.tsv beside LIST) up to TIME (default now):\n"
+    "reviews, stability in days, difficulty, retrievability at TIME and the local due\n"
+    "date, as the program's progress page counts it. The desired retention, the hour\n"
+    "the day starts and the learning steps are those of kmnt.ini beside LIST when there\n"
+    "is one; R (0.70 to 0.99) and H (0 to 23) override them.\n"
     "review appends one review of ENTRY (a line of LIST) with GRADE (1 Again, 2 Hard,\n"
     "3 Good, 4 Easy) to kreviews.tsv beside LIST. TIME as 2026-12-15T16:20:05Z.\n";
 
@@ -130,13 +140,62 @@ bool WriteOut(const QByteArray &out)
     return true;
 }
 
-int Memory(const QString &list, const QString &reviewsFile, qint64 at)
+// What the memory command counts with: the program's settings beside the list, or
+// their defaults, and the command line's overrides.
+struct MemoryOptions
 {
+    QString reviewsFile;
+    qint64 at = 0;
+    std::optional<double> retention;
+    std::optional<int> dayStarts;
+};
+
+struct MemorySettings
+{
+    double retention = MemoryModel::DefaultRetention;
+    int dayStarts = LocalCalendar::DefaultDayStartHour;
+    StepPlan steps = StepPlan::Defaults();
+};
+
+std::vector<qint32> StepsSetting(const IniFile &ini, SettingKey key)
+{
+    // As the program reads it: text that is no steps is the default.
+    if (const auto steps = ParseSteps(ReadTextSetting(ini, key)))
+        return *steps;
+    return *ParseSteps(QString::fromUtf8(KeyInfo(key).defaultText));
+}
+
+MemorySettings ReadMemorySettings(const QString &list, const MemoryOptions &options)
+{
+    MemorySettings settings;
+    const IniFile ini(QFileInfo(list).dir().filePath(WordFileStore::IniFileName));
+    if (ini.Exists() && !ini.ReadFailed()) {
+        const SettingKeyInfo &retention = KeyInfo(SettingKey::Retention);
+        settings.retention = qBound(retention.minimum, ReadSetting(ini, SettingKey::Retention), retention.maximum) / 100.0;
+        settings.dayStarts = qBound(0, ReadSetting(ini, SettingKey::DayStarts), 23);
+        settings.steps = {StepsSetting(ini, SettingKey::LearnSteps), StepsSetting(ini, SettingKey::RelearnSteps)};
+    }
+    if (options.retention)
+        settings.retention = *options.retention;
+    if (options.dayStarts)
+        settings.dayStarts = *options.dayStarts;
+    return settings;
+}
+
+int Memory(const QString &list, const MemoryOptions &options)
+{
+    const qint64 at = options.at;
     const QStringList lines = CountedLines(list);
-    const ReviewLogContent log = ReadReviewLog(reviewsFile.isEmpty() ? ReviewLogBeside(list) : reviewsFile);
-    const MemoryModel model;
-    LocalCalendar calendar;
-    const std::vector<EntryMemory> memories = ReplayReviews(log.reviews, size_t(log.entries.size()), model, calendar);
+    ReviewLogContent log = ReadReviewLog(options.reviewsFile.isEmpty() ? ReviewLogBeside(list) : options.reviewsFile);
+    // The memory at TIME knows nothing of the reviews after it; the log is in time order.
+    log.reviews.erase(std::upper_bound(log.reviews.begin(), log.reviews.end(), at,
+                                       [](qint64 time, const Review &review) { return time < review.time; }),
+                      log.reviews.end());
+    const MemorySettings settings = ReadMemorySettings(list, options);
+    const MemoryModel model(settings.retention);
+    LocalCalendar calendar(QTimeZone::systemTimeZone(), settings.dayStarts);
+    const std::vector<EntryMemory> memories =
+        ReplayReviews(log.reviews, size_t(log.entries.size()), model, calendar, settings.steps);
     QHash<QString, int> numbers;
     for (int i = 0; i < log.entries.size(); ++i)
         numbers.insert(log.entries.at(i), i);
@@ -153,10 +212,14 @@ int Memory(const QString &list, const QString &reviewsFile, qint64 at)
             continue;
         }
         const EntryMemory &memory = memories[size_t(number)];
+        if (memory.reviews == 0) {
+            out += "\t0\t\t\t\t\n";
+            continue;
+        }
         out += '\t' + QByteArray::number(memory.reviews) + '\t' + QByteArray::number(memory.state.stability, 'f', 4)
             + '\t' + QByteArray::number(memory.state.difficulty, 'f', 4) + '\t'
             + QByteArray::number(memory.RetrievabilityAt(model, at), 'f', 4) + '\t'
-            + LocalCalendar::DateOf(memory.DueDay(model)).toString(Qt::ISODate).toUtf8() + '\n';
+            + LocalCalendar::DateOf(memory.DueDay(model, calendar)).toString(Qt::ISODate).toUtf8() + '\n';
     }
     if (log.badLines > 0)
         std::fprintf(stderr, "Lines of the review log that could not be read: %d\n", log.badLines);
@@ -181,22 +244,36 @@ int RunMemoryCommand(const QStringList &args)
     const int positional = memory ? 2 : 4;
     if (args.size() < positional)
         return 2;
-    QString reviewsFile;
-    qint64 at = QDateTime::currentSecsSinceEpoch();
+    MemoryOptions options;
+    qint64 &at = options.at;
+    at = QDateTime::currentSecsSinceEpoch();
     for (int i = positional; i < args.size(); i += 2) {
         if (i + 1 >= args.size())
             return 2;
+        const QString &value = args.at(i + 1);
         if (args.at(i) == QLatin1String("--at")) {
-            if (!ParseMoment(args.at(i + 1), &at))
+            if (!ParseMoment(value, &at))
                 return 2;
         } else if (memory && args.at(i) == QLatin1String("--reviews")) {
-            reviewsFile = args.at(i + 1);
+            options.reviewsFile = value;
+        } else if (memory && args.at(i) == QLatin1String("--retention")) {
+            bool isNumber = false;
+            const double retention = value.toDouble(&isNumber);
+            if (!isNumber || !(retention >= MemoryModel::MinRetention - 1e-9 && retention <= MemoryModel::MaxRetention + 1e-9))
+                return 2;
+            options.retention = retention;
+        } else if (memory && args.at(i) == QLatin1String("--day-starts")) {
+            bool isNumber = false;
+            const int hour = value.toInt(&isNumber);
+            if (!isNumber || hour < 0 || hour > 23)
+                return 2;
+            options.dayStarts = hour;
         } else {
             return 2;
         }
     }
     if (memory)
-        return Memory(args.at(1), reviewsFile, at);
+        return Memory(args.at(1), options);
     bool isNumber = false;
     const int grade = args.at(3).toInt(&isNumber);
     if (!isNumber || grade < 1 || grade > 4)

@@ -17,7 +17,8 @@ FIRST_START_INI = [
     ("var", [("TekStr", "0")]),
     ("Extra", [("AwayMinutes", "5"), ("PauseLocked", "1"), ("PauseFullScreen", "1"), ("NewPerDay", "20"),
                ("Retention", "90"), ("Speak", "0"), ("SpeakTerm", "1"), ("SpeakTranslation", "1"), ("TermVoice", ""),
-               ("TranslationVoice", ""), ("SpeechRate", "0")]),
+               ("TranslationVoice", ""), ("SpeechRate", "0"), ("LearnSteps", "1m 10m"), ("RelearnSteps", "10m"),
+               ("DayStarts", "4"), ("ReviewsPerDay", "200"), ("SpacedPosition", "0")]),
 ]
 
 

@@ -14,7 +14,9 @@ WORDS_RTF = b"{\\rtf1\\ansi cat#\\u1082?\\u1086?\\u1096?\\u1082?\\u1072?\\par do
 FONT_DEFAULTS = [("FontCol", "-16777208"), ("size", "12"), ("CharSet", "1"), ("Style", "0")]
 EXTRA_DEFAULTS = [("AwayMinutes", "5"), ("PauseLocked", "1"), ("PauseFullScreen", "1"), ("NewPerDay", "20"),
                   ("Retention", "90"), ("Speak", "0"), ("SpeakTerm", "1"), ("SpeakTranslation", "1"),
-                  ("TermVoice", ""), ("TranslationVoice", ""), ("SpeechRate", "0")]
+                  ("TermVoice", ""), ("TranslationVoice", ""), ("SpeechRate", "0"),
+                  ("LearnSteps", "1m 10m"), ("RelearnSteps", "10m"), ("DayStarts", "4"), ("ReviewsPerDay", "200"),
+                  ("SpacedPosition", "0")]
 
 # Stored file, the card's place, size and colour (RGB) before the first tick, and the
 # file the first tick's Hide leaves (existing keys rewritten in place, new ones appended).

@@ -13,6 +13,8 @@ ENTRIES = {"cat#dog", "bird#fish", "owl#mouse"}
 # The spaced order; the term a second, the answer ten: a card that moves on within a
 # second of a click has done so because of it.
 STORED = b"[TrBars]\nTrBars1=1\nTrBars2=10\n[Combos]\nComb3=3\n"
+# The same with a learning step of five seconds: shorter than an answer shows.
+STORED_STEPS = STORED + b"[Extra]\nLearnSteps=5s\nRelearnSteps=5s\n"
 # Where the two buttons are, from the card's bottom-left corner (a 200 x 50 card).
 KNEW = (55, -10)
 FORGOT = (79, -10)
@@ -89,6 +91,28 @@ class SpacedGradingTest(rig.DesktopTestCase):
         # Not a drag: the card is where it was.
         moved = app.card()
         self.assertEqual((moved.x, moved.y), (card.x, card.y))
+        self.assertTrue(app.running())
+
+    def test_a_forgotten_entry_comes_back_after_its_step(self):
+        app = self.launch({"kmnt.ini": STORED_STEPS, "kwords.rtf": WORDS})
+        self.wait_first_tick(app)
+        other = self.other_window()
+        card = app.card()
+
+        self.grade(app, card, FORGOT, other)
+        forgotten = self.reviews(app)[0].split("\t")[2]
+        forgot_at = time.monotonic()
+        # The next card is another entry, left to time out (eleven seconds, past the
+        # step); then the forgotten one is back, before the new one still waiting.
+        self.assertTrue(rig.wait_for(lambda: self.answer_showing(card), 15, 0.2), "no second answer")
+        self.assertTrue(rig.wait_for(lambda: not self.answer_showing(card), 15, 0.2), "the answer stayed")
+        self.grade(app, card, KNEW, other)
+        back_after = time.monotonic() - forgot_at
+        lines = self.reviews(app)
+        self.assertEqual(len(lines), 2, lines)
+        self.assertEqual(lines[1].split("\t")[2], forgotten)
+        self.assertGreater(back_after, 5)
+        self.assertLess(back_after, 30)
         self.assertTrue(app.running())
 
 

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <string>
 
 #include <sys/stat.h>
@@ -98,13 +99,86 @@ TEST_F(KemintaWordsMemoryTest, MemoryPrintsEachDistinctEntryInListOrder)
                            "кот#cat\t0\t\t\t\t\n"
                            "new#one\t0\t\t\t\t\n").toStdString());
     EXPECT_NE(result.err.find("could not be read: 1"), std::string::npos) << result.err;
-    // The default log is the one beside the list.
+    // The default log is the one beside the list. A first "Forgot" leaves the entry in
+    // its first learning step (1m): due the same day.
     Write("kreviews.tsv", "2025-01-01T08:00:00Z\t1\tкот#cat\n");
     const Result beside = RunTool({"memory", Path("words.txt"), "--at", "2025-01-01T08:00:00Z"});
     EXPECT_EQ(beside.out, "entry\treviews\tstability\tdifficulty\tretrievability\tdue\n"
                           "дом#house\t0\t\t\t\t\n"
-                          "кот#cat\t1\t0.2120\t6.4133\t1.0000\t2025-01-02\n"
+                          "кот#cat\t1\t0.2120\t6.4133\t1.0000\t2025-01-01\n"
                           "new#one\t0\t\t\t\t\n");
+}
+
+// The settings file beside the list and the options: the desired retention, the hour
+// the day starts and the steps decide the due day; --at leaves out the later reviews.
+TEST_F(KemintaWordsMemoryTest, MemoryCountsAsTheProgramDoes)
+{
+    // "дом": two Good reviews three days apart (stability 13.8269; past both learning
+    // steps): 14 days at 0.90, 46 at 0.80. "кот": one Forgot at 02:00 UTC, in its first
+    // learning step; before 04:00 that is the day before.
+    Write("kreviews.tsv", "2025-01-01T08:00:00Z\t3\tдом#house\n"
+                          "2025-01-04T08:00:00Z\t3\tдом#house\n"
+                          "2025-01-10T02:00:00Z\t1\tкот#cat\n");
+    struct Case
+    {
+        const char *name;
+        const char *ini;   // nullptr: no settings file
+        QStringList options;
+        const char *house;   // "reviews due" of each
+        const char *cat;
+    };
+    const Case cases[] = {
+        {"no settings file: the program's defaults", nullptr, {}, "2 2025-01-18", "1 2025-01-09"},
+        {"the day starts at midnight", nullptr, {"--day-starts", "0"}, "2 2025-01-18", "1 2025-01-10"},
+        {"the file's retention and day start", "[Extra]\nRetention=80\nDayStarts=0\n", {}, "2 2025-02-19",
+         "1 2025-01-10"},
+        {"the options over the file's", "[Extra]\nRetention=80\nDayStarts=0\n",
+         {"--retention", "0.9", "--day-starts", "4"}, "2 2025-01-18", "1 2025-01-09"},
+        {"no learning steps: the model's day after", "[Extra]\nLearnSteps=\nDayStarts=0\n", {}, "2 2025-01-18",
+         "1 2025-01-11"},
+        {"steps the program cannot read are its defaults", "[Extra]\nLearnSteps=soon\nDayStarts=0\n", {},
+         "2 2025-01-18", "1 2025-01-10"},
+        {"only the reviews up to --at", nullptr, {"--at", "2025-01-02T08:00:00Z"}, "1 2025-01-01", "0 "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(Path("kmnt.ini"));
+        if (c.ini)
+            Write("kmnt.ini", c.ini);
+        QStringList args = {"memory", Path("words.txt")};
+        if (!c.options.contains("--at"))
+            args << "--at" << "2025-01-10T12:00:00Z";
+        args << c.options;
+        const Result result = RunTool(args);
+        ASSERT_EQ(result.status, 0) << result.err;
+        std::map<std::string, std::string> rows;
+        for (const QByteArray &line : QByteArray::fromStdString(result.out).split('\n')) {
+            const QList<QByteArray> fields = line.split('\t');
+            if (fields.size() == 6)
+                rows[fields.at(0).toStdString()] = (fields.at(1) + ' ' + fields.at(5)).toStdString();
+        }
+        EXPECT_EQ(rows["дом#house"], c.house);
+        EXPECT_EQ(rows["кот#cat"], c.cat);
+    }
+    // Before any review the retrievability is not 1: it is no review at all.
+    const Result before = RunTool({"memory", Path("words.txt"), "--at", "2024-12-31T00:00:00Z"});
+    EXPECT_EQ(before.out, "entry\treviews\tstability\tdifficulty\tretrievability\tdue\n"
+                          "дом#house\t0\t\t\t\t\n"
+                          "кот#cat\t0\t\t\t\t\n"
+                          "new#one\t0\t\t\t\t\n");
+}
+
+TEST_F(KemintaWordsMemoryTest, MemoryRefusesOptionsOutOfRange)
+{
+    for (const QStringList &options : {QStringList{"--retention", "0.5"}, QStringList{"--retention", "1"},
+                                       QStringList{"--retention", "ninety"}, QStringList{"--day-starts", "24"},
+                                       QStringList{"--day-starts", "-1"}, QStringList{"--day-starts", "4h"},
+                                       QStringList{"--day-starts"}}) {
+        SCOPED_TRACE(options.join(' ').toStdString());
+        const Result result = RunTool(QStringList{"memory", Path("words.txt")} + options);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_NE(result.err.find("--day-starts H"), std::string::npos) << result.err;
+    }
 }
 
 } // namespace

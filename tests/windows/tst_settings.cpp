@@ -157,10 +157,11 @@ void TestSettingsWindow::controls_data()
         {"TntLabel3", "TabSheet3", {104, 224, 140, 13}},
         {"TntLabel4", "TabSheet3", {105, 252, 137, 13}},
         {"PDJButton8", "TabSheet3", {272, 262, 69, 25}},
-        {"GroupBox5", "TabSheet4", {0, 8, 337, 97}},
+        // Closer rows than the other pages: the spaced order's group below has two.
+        {"GroupBox5", "TabSheet4", {0, 8, 337, 85}},
         {"SpinEdit1", "GroupBox5", {248, 21, 81, 21}},
-        {"TntCheckBox3", "GroupBox5", {8, 50, 321, 17}},
-        {"TntCheckBox4", "GroupBox5", {8, 72, 321, 17}},
+        {"TntCheckBox3", "GroupBox5", {8, 45, 321, 17}},
+        {"TntCheckBox4", "GroupBox5", {8, 65, 321, 17}},
         {"PDJButton11", "TabSheet4", {272, 262, 69, 25}},
         {"Label9", "GroupBox5", {8, 25, -1, -1}},
         // Labels size themselves to their text: only their places are fixed.

@@ -51,7 +51,8 @@ void TestSettingsFile::saveIniFromNothing()
         "[Extra]",        "AwayMinutes=5", "PauseLocked=1",   "PauseFullScreen=1",
         "NewPerDay=20",   "Retention=90",
         "Speak=0",        "SpeakTerm=1",   "SpeakTranslation=1", "TermVoice=", "TranslationVoice=",
-        "SpeechRate=0",
+        "SpeechRate=0",   "LearnSteps=1m 10m", "RelearnSteps=10m", "DayStarts=4", "ReviewsPerDay=200",
+        "SpacedPosition=0",
     };
     QCOMPARE(IniLines(), expected);
 }

@@ -18,6 +18,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -76,12 +77,17 @@ private slots:
     void unreadableLogSaysSoOnlyInTheSpacedOrder_data();
     void unreadableLogSaysSoOnlyInTheSpacedOrder();
     void settingsOfTheMorePage();
+    void stepsDayAndLimitOfTheMorePage();
+    void neverGradedWalksOnAfterARestart();
+    void firstCardWaitsForTheLog();
     void progressPageBuiltWhenFirstShown();
 
 private:
     // Both windows over a folder with the list, the log and the settings; the log read.
     enum class LogFile { Written, None, Folder };
     void Open(const QByteArray &ini, LogFile log = LogFile::Written);
+    // The program started over the folder as it is (Open's folder).
+    void Start();
     QString LogPath() const { return m_dir->filePath(QStringLiteral("kreviews.tsv")); }
     void Tick() { m_card->onTimer(); }
 
@@ -123,13 +129,19 @@ void SpacedTest::Open(const QByteArray &ini, LogFile log)
     if (log == LogFile::Folder)
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("kreviews.tsv")));
     TForm1::SetProgramDirOverride(m_dir->path());
+    Start();
+    m_trainer->Reviews().WaitForReading();
+    QVERIFY(m_trainer->Reviews().Order().Ready());
+}
+
+void SpacedTest::Start()
+{
+    m_trainer.reset();
     m_trainer = std::make_unique<Trainer>();
     m_form = &m_trainer->SettingsWindow();
     m_card = &m_trainer->Card();
     m_card->Timer1->stop();
     m_trainer->Reviews().SetClock([] { return Now; });
-    m_trainer->Reviews().WaitForReading();
-    QVERIFY(m_trainer->Reviews().Order().Ready());
 }
 
 void SpacedTest::picksAndGradingButtons()
@@ -156,11 +168,12 @@ void SpacedTest::picksAndGradingButtons()
     const QPoint place = m_card->pos();
     QTest::mouseClick(m_card->KnewButton, Qt::LeftButton);
     // One line appended, for the entry on the card, in place of the torn one, and the
-    // card moved on at once to the new entry "a#1" ("b#2" was reviewed an hour ago).
+    // card moved on at once to "b#2": reviewed for the first time an hour ago, its
+    // learning step of 10 minutes has passed, and it comes before the new entry "a#1".
     const QList<QByteArray> lines = LogLines(LogPath());
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines.at(2), Moment(Now) + "\t3\tc#3");
-    QCOMPARE(m_card->Label1->text(), QStringLiteral("a"));
+    QCOMPARE(m_card->Label1->text(), QStringLiteral("b"));
     QVERIFY(!m_card->KnewButton->isVisibleTo(m_card));
     QCOMPARE(m_card->pos(), place);   // not a drag
     QVERIFY(m_card->Dragging == false);
@@ -173,12 +186,12 @@ void SpacedTest::picksAndGradingButtons()
     QCOMPARE(m_card->KnewButton->accessibleName(), QStringLiteral("Знал"));
     QTest::mouseClick(m_card->ForgotButton, Qt::LeftButton);
     QCOMPARE(LogLines(LogPath()).size(), 4);
-    QCOMPARE(LogLines(LogPath()).at(3), Moment(Now) + "\t1\ta#1");
+    QCOMPARE(LogLines(LogPath()).at(3), Moment(Now) + "\t1\tb#2");
     QVERIFY(m_errors.isEmpty());
 
-    // Back: the entry shown before, "a#1", then "c#3".
+    // Back: the entry shown before, "b#2", then "c#3".
     m_trainer->Card().PDJButton2Click();
-    QCOMPARE(m_card->Label1->text(), QStringLiteral("a"));
+    QCOMPARE(m_card->Label1->text(), QStringLiteral("b"));
     m_trainer->Card().PDJButton2Click();
     QCOMPARE(m_card->Label1->text(), QStringLiteral("c"));
 }
@@ -290,6 +303,77 @@ void SpacedTest::settingsOfTheMorePage()
     m_form->ApplyStoredValue(SettingKey::Retention, 50);
     QCOMPARE(perDay->value(), 200);
     QCOMPARE(retention->value(), 0.70);
+}
+
+void SpacedTest::stepsDayAndLimitOfTheMorePage()
+{
+    // Steps that are no steps read as the default; hours beyond the day are clamped.
+    Open("[Extra]\nLearnSteps=30s, 2M\nRelearnSteps=soon\nDayStarts=30\nReviewsPerDay=50\n");
+    auto *steps = m_form->findChild<QLineEdit *>(QStringLiteral("StepsEdit"));
+    auto *relearn = m_form->findChild<QLineEdit *>(QStringLiteral("RelearnEdit"));
+    auto *dayStart = m_form->findChild<QSpinBox *>(QStringLiteral("DayStartEdit"));
+    auto *reviews = m_form->findChild<QSpinBox *>(QStringLiteral("ReviewsEdit"));
+    QVERIFY(steps && relearn && dayStart && reviews);
+    QCOMPARE(steps->text(), QStringLiteral("30s 2m"));
+    QCOMPARE(relearn->text(), QStringLiteral("10m"));
+    QCOMPARE(dayStart->value(), 23);
+    QCOMPARE(reviews->value(), 50);
+    QCOMPARE(m_trainer->Reviews().Steps().learn, (std::vector<qint32>{30, 120}));
+    QCOMPARE(m_trainer->Reviews().Steps().relearn, (std::vector<qint32>{600}));
+    // Typed over by the user: what is not steps yet counts as the default until it is.
+    steps->setText(QStringLiteral("5"));
+    QCOMPARE(m_trainer->Reviews().Steps().learn, (std::vector<qint32>{60, 600}));
+    QCOMPARE(m_form->StoredText(SettingKey::LearnSteps), QStringLiteral("1m 10m"));
+    steps->setText(QStringLiteral("5s"));
+    QCOMPARE(m_form->StoredText(SettingKey::LearnSteps), QStringLiteral("5s"));
+    QCOMPARE(m_form->StoredValue(SettingKey::DayStarts), std::optional<qint32>(23));
+    QCOMPARE(m_form->StoredValue(SettingKey::ReviewsPerDay), std::optional<qint32>(50));
+    // The order counts its days from the hour chosen.
+    m_form->ApplyStoredValue(SettingKey::Order, 3);
+    m_form->ApplyStoredValue(SettingKey::DayStarts, 6);
+    Tick();
+    QCOMPARE(m_trainer->Reviews().Order().Calendar().DayStartHour(), 6);
+    QVERIFY(!dayStart->accessibleName().isEmpty() && !reviews->accessibleName().isEmpty());
+    QVERIFY(!steps->accessibleName().isEmpty() && !relearn->accessibleName().isEmpty());
+}
+
+void SpacedTest::neverGradedWalksOnAfterARestart()
+{
+    // No log: three new entries, none ever graded.
+    Open("[Combos]\nComb3=3\n", LogFile::None);
+    QList<int> shown;
+    for (int run = 0; run < 3; ++run) {
+        for (int card = 0; card < 2; ++card) {
+            Tick();
+            shown << m_trainer->Engine().OnCardIndex();
+            Tick();
+        }
+        // What the program saves when it ends.
+        m_form->saveIni();
+        Start();
+        m_trainer->Reviews().WaitForReading();
+    }
+    QCOMPARE(shown, (QList<int>{0, 1, 2, 0, 1, 2}));
+}
+
+void SpacedTest::firstCardWaitsForTheLog()
+{
+    // A log of 60,000 reviews, most of entries no longer in the list: read before the
+    // first card, which is the due "c#3" and not the stored position.
+    QByteArray log;
+    for (int i = 0; i < 60000; ++i)
+        log += Moment(Now - 90 * Day + i) + "\t3\tgone " + QByteArray::number(i % 5000) + "\n";
+    log += Moment(Now - 60 * Day) + "\t3\tc#3\n";
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    Write(m_dir->filePath(QStringLiteral("kwords.rtf")), Words);
+    Write(m_dir->filePath(QStringLiteral("kmnt.ini")), "[Combos]\nComb3=3\n[var]\nTekStr=1\n");
+    Write(LogPath(), log);
+    TForm1::SetProgramDirOverride(m_dir->path());
+    Start();
+    Tick();
+    QVERIFY(m_trainer->Reviews().Order().Ready());
+    QCOMPARE(m_trainer->Engine().OnCardIndex(), 2);
 }
 
 void SpacedTest::progressPageBuiltWhenFirstShown()

@@ -54,6 +54,13 @@ constexpr std::array<SettingKeyInfo, SettingKeyCount> Table = {{
     {K::TermVoice, "Extra", "TermVoice", 0, 0, 0, SettingKind::Text},
     {K::TranslationVoice, "Extra", "TranslationVoice", 0, 0, 0, SettingKind::Text},
     {K::SpeechRate, "Extra", "SpeechRate", 0, -5, 5},
+    // Steps as "1m 10m"; the hour the day starts; reviews a day, 0 without a limit; the
+    // line the walk through never-reviewed entries goes on from.
+    {K::LearnSteps, "Extra", "LearnSteps", 0, 0, 0, SettingKind::Text, "1m 10m"},
+    {K::RelearnSteps, "Extra", "RelearnSteps", 0, 0, 0, SettingKind::Text, "10m"},
+    {K::DayStarts, "Extra", "DayStarts", 4, 0, 23},
+    {K::ReviewsPerDay, "Extra", "ReviewsPerDay", 200, 0, 999},
+    {K::SpacedPosition, "Extra", "SpacedPosition", 0, 0, AnyMax},
 }};
 
 constexpr bool InKeyOrder()
@@ -95,7 +102,7 @@ QString ReadTextSetting(const IniFile &ini, SettingKey key)
 {
     const SettingKeyInfo &info = KeyInfo(key);
     const std::optional<QByteArray> value = ini.ReadString(info.section, info.key);
-    return value ? QString::fromUtf8(*value) : QString();
+    return value ? QString::fromUtf8(*value) : QString::fromUtf8(info.defaultText);
 }
 
 void WriteTextSetting(IniFile &ini, SettingKey key, const QString &value)

@@ -23,6 +23,8 @@ enum class SettingKey : int {
     NewPerDay, Retention,
     // The card's speech.
     Speak, SpeakTerm, SpeakTranslation, TermVoice, TranslationVoice, SpeechRate,
+    // The spaced order's steps, day and limits, and where its walk through the list stands.
+    LearnSteps, RelearnSteps, DayStarts, ReviewsPerDay, SpacedPosition,
     Count
 };
 
@@ -37,7 +39,8 @@ struct SettingKeyInfo
     qint32 defaultValue;   // what a missing or unreadable value reads as
     qint32 minimum;        // the values the setting can take; others are clamped or
     qint32 maximum;        // read as no selection by whoever applies them
-    SettingKind kind = SettingKind::Integer;   // a text's default is empty
+    SettingKind kind = SettingKind::Integer;
+    const char *defaultText = "";   // a text's value when the file has none
 };
 
 constexpr int SettingKeyCount = int(SettingKey::Count);
@@ -48,5 +51,5 @@ const SettingKeyInfo &KeyInfo(SettingKey key);
 
 qint32 ReadSetting(const IniFile &ini, SettingKey key);
 void WriteSetting(IniFile &ini, SettingKey key, qint32 value);
-QString ReadTextSetting(const IniFile &ini, SettingKey key);   // empty when missing
+QString ReadTextSetting(const IniFile &ini, SettingKey key);   // defaultText when missing
 void WriteTextSetting(IniFile &ini, SettingKey key, const QString &value);
