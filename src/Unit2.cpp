@@ -24,8 +24,11 @@ constexpr int ButtonTop = 32;
 constexpr QRect PauseButtonRect(1, ButtonTop, 40, ButtonHeight);
 constexpr QRect BackButtonRect(152, ButtonTop, 23, ButtonHeight);
 constexpr QRect NextButtonRect(176, ButtonTop, 23, ButtonHeight);
-constexpr QRect KnewButtonRect(44, ButtonTop, 23, ButtonHeight);
-constexpr QRect ForgotButtonRect(68, ButtonTop, 23, ButtonHeight);
+// The grades stand above the arrows, in a column of the card's right edge that the
+// caption leaves free while they show: the answer is never under them.
+constexpr QRect KnewButtonRect(152, ButtonTop - ButtonHeight - 1, 23, ButtonHeight);
+constexpr QRect ForgotButtonRect(176, ButtonTop - ButtonHeight - 1, 23, ButtonHeight);
+constexpr int GradeColumnGap = 1;
 
 constexpr int FirstTimerInterval = 1000;
 
@@ -333,10 +336,13 @@ void TForm2::LayOut()
     Shape3->setGeometry(0, h - 1, w, 1);
     Shape1->setGeometry(0, 1, 1, h - 2);
     Shape2->setGeometry(w - 1, 1, 1, h - 2);
-    Label1->setGeometry(1, 1, w - 2, h - 2);
     PDJButton7->setGeometry(AnchorLeftBottom(PauseButtonRect, h));
     PDJButton2->setGeometry(AnchorRightBottom(BackButtonRect, w, h));
     PDJButton1->setGeometry(AnchorRightBottom(NextButtonRect, w, h));
-    KnewButton->setGeometry(AnchorLeftBottom(KnewButtonRect, h));
-    ForgotButton->setGeometry(AnchorLeftBottom(ForgotButtonRect, h));
+    KnewButton->setGeometry(AnchorRightBottom(KnewButtonRect, w, h));
+    ForgotButton->setGeometry(AnchorRightBottom(ForgotButtonRect, w, h));
+    // While the grades show the caption keeps to the left of their column; wrapping
+    // there rather than running under a mark.
+    const int right = m_grading ? KnewButton->x() - GradeColumnGap : w - 1;
+    Label1->setGeometry(1, 1, right - 1, h - 2);
 }

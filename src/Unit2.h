@@ -105,4 +105,5 @@ private:
     // with the moves already requested.
     QPointF m_dragStartGlobal;
     QPoint m_dragStartPos;
+    bool m_grading = false;   // the grading buttons show
 };

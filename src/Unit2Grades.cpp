@@ -64,4 +64,8 @@ void TForm2::ShowGrading(bool shown, bool russian)
                                      : QStringLiteral("Forgot it: show it more often"));
     KnewButton->setVisible(shown);
     ForgotButton->setVisible(shown);
+    if (shown != m_grading) {
+        m_grading = shown;
+        LayOut();
+    }
 }
