@@ -33,6 +33,8 @@ PACKAGES=(
   # speech service's plugin, the service and its offline voices
   qt6-speech-dev qt6-declarative-dev qt6-speech-speechd-plugin speech-dispatcher
   speech-dispatcher-espeak-ng
+  # reading the card's text back from a screenshot (OCR), Russian and English
+  tesseract-ocr tesseract-ocr-rus tesseract-ocr-eng
   "$@"
 )
 
