@@ -1,5 +1,7 @@
 #include "Simulator.h"
 
+#include "ProgressFigures.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -77,6 +79,20 @@ SimulationInput SimulationFromList(const QStringList &lines, const QHash<QString
         else
             input.reviewed.push_back(*found);
     }
+    return input;
+}
+
+SimulationInput SimulationFromLog(const QStringList &lines, const QStringList &entries,
+                                  const std::vector<Review> &reviews, const MemoryModel &model,
+                                  int newPerDay, LocalCalendar &calendar, qint64 now, HonestFigures *honest)
+{
+    QHash<QString, EntryMemory> memories;
+    const HonestFigures figures = ComputeHonestFigures(lines, entries, reviews, model, calendar, now, &memories);
+    SimulationInput input = SimulationFromList(lines, memories, newPerDay, calendar.DayOf(now));
+    if (figures.first.reviews >= MinFirstReviews)
+        input.firstKnew = figures.first.Share();
+    if (honest)
+        *honest = figures;
     return input;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EntryMemory.h"
+#include "LocalCalendar.h"
 #include "MemoryModel.h"
 
 #include <QHash>
@@ -33,6 +34,18 @@ struct SimulationInput
 // (an entry missing from `memories`, or without reviews, is new).
 SimulationInput SimulationFromList(const QStringList &lines, const QHash<QString, EntryMemory> &memories,
                                    int newPerDay, qint32 today);
+
+struct HonestFigures;
+
+// The same from the review log (sorted by time, entries numbered as in `entries`) up to
+// `now`, as the progress page and keminta-words start it: the chance of "Knew" at a
+// first review is the log's share over the last days when it has MinFirstReviews of
+// them. `honest`, when given, receives the log's figures at the model's retention.
+SimulationInput SimulationFromLog(const QStringList &lines, const QStringList &entries,
+                                  const std::vector<Review> &reviews, const MemoryModel &model,
+                                  int newPerDay, LocalCalendar &calendar, qint64 now,
+                                  HonestFigures *honest = nullptr);
+inline constexpr int MinFirstReviews = 10;
 
 // Expected reviews on each of `days` days, today first, at `retention`.
 std::vector<double> SimulateReviews(const SimulationInput &input, double retention, int days);
