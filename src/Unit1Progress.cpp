@@ -16,7 +16,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QThread>
 #include <QVBoxLayout>
@@ -119,7 +121,7 @@ void DrawLegend(QPainter &painter, int right, int top, const QList<QPair<QColor,
 
 QString ShareText(const ReviewShare &share, const QString &none)
 {
-    return share.reviews > 0 ? Percent(share.Share()) : none;
+    return share.reviews > 0 ? Percent(share.Share()) + QLatin1Char('%') : none;
 }
 
 } // namespace
@@ -220,7 +222,7 @@ QStringList ProgressView::OutlookLines() const
         return {m_outlook.failure};
     const HonestFigures &h = m_outlook.honest;
     QStringList lines;
-    lines << (h.due.reviews > 0 ? t.dueShare.arg(Percent(h.due.Share())).arg(h.due.reviews).arg(desired)
+    lines << (h.due.reviews > 0 ? t.dueShare.arg(ShareText(h.due, t.noPercent)).arg(h.due.reviews).arg(desired)
                                 : t.noDueShare.arg(t.noPercent, desired));
     lines << t.apart.arg(h.first.reviews)
                  .arg(ShareText(h.first, t.noPercent))
@@ -329,12 +331,12 @@ const ProgressView::Texts *RussianTexts()
         QStringLiteral("К повторению в ближайшие 30 дней"),
         QStringLiteral("К повторению сегодня: %1"),
         QStringLiteral("через 29 дней"),
-        QStringLiteral("Знал в срок: %1% из %2 (цель %3%)"),
+        QStringLiteral("Знал в срок: %1 из %2 (цель %3%)"),
         QStringLiteral("Знал в срок: %1 (цель %2%)"),
-        QStringLiteral("Первые показы: %1, знал %2%    Досрочные: %3, знал %4%"),
+        QStringLiteral("Первые показы: %1, знал %2    Досрочные: %3, знал %4"),
         QStringLiteral("—"),
         QStringLiteral("считается…"),
-        QStringLiteral("Ожидается повторений в день за 30 дней при доле вспомненных:"),
+        QStringLiteral("Ожидается повторений в день (30 дней) при цели:"),
         QStringLiteral("%1%: %2"),
         QStringLiteral(" (ваша)"),
         QStringLiteral("Строк журнала повторений не прочитано: %1"),
@@ -358,12 +360,12 @@ const ProgressView::Texts *EnglishTexts()
         QStringLiteral("Due over the next 30 days"),
         QStringLiteral("Due today: %1"),
         QStringLiteral("in 29 days"),
-        QStringLiteral("Knew when due: %1% of %2 (desired %3%)"),
+        QStringLiteral("Knew when due: %1 of %2 (desired %3%)"),
         QStringLiteral("Knew when due: %1 (desired %2%)"),
-        QStringLiteral("First reviews: %1, knew %2%    Early: %3, knew %4%"),
+        QStringLiteral("First reviews: %1, knew %2    Early: %3, knew %4"),
         QStringLiteral("—"),
         QStringLiteral("counting…"),
-        QStringLiteral("Reviews a day expected over 30 days at a retention of:"),
+        QStringLiteral("Expected reviews a day over 30 days at:"),
         QStringLiteral("%1%: %2"),
         QStringLiteral(" (yours)"),
         QStringLiteral("Lines of the review log that could not be read: %1"),
@@ -453,17 +455,36 @@ private:
     QSize m_size;
 };
 
+// Tabs with less room beside their captions: five captions and Exit fill the design's
+// width, and a caption cut to "Setti…" is no caption.
+class CompactTabs : public QProxyStyle
+{
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        const int value = QProxyStyle::pixelMetric(metric, option, widget);
+        return metric == PM_TabBarTabHSpace ? std::min(value, TabHSpace) : value;
+    }
+
+private:
+    static constexpr int TabHSpace = 10;
+};
+
 } // namespace
 
 void TForm1::KeepRoomForExit()
 {
     // Five tabs fill the tab row: without a tray, where ExitButton lies over its end, an
-    // empty corner as wide as the button keeps the last tab from under it, and the tabs
-    // shorten their texts where they must rather than scroll out of sight.
+    // empty corner as wide as the button keeps the last tab from under it; the tabs take
+    // less room beside their captions, and shorten them only where they still must
+    // rather than scroll out of sight.
     if (m_exitRoom || !ExitButton)
         return;
     PageControl1->setElideMode(Qt::ElideRight);
     PageControl1->setUsesScrollButtons(false);
+    auto *compact = new CompactTabs;
+    compact->setParent(PageControl1->tabBar());
+    PageControl1->tabBar()->setStyle(compact);
     // Unnamed, as spacers are: nothing to say to a screen reader.
     m_exitRoom = new Room(ExitButton);
     PageControl1->setCornerWidget(m_exitRoom, Qt::TopRightCorner);

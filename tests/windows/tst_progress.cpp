@@ -1,6 +1,8 @@
 // The progress page against a hand-made log: the share of "knew" among due reviews
 // beside the desired retention, first and early reviews apart, the reviews a day
-// expected at the compared retentions, in both languages; and tab captions whole.
+// expected at the compared retentions, in both languages. (Whether the tab captions
+// read whole is seen on the real window: e2e test_progress_page.py; the offscreen
+// platform's fonts are narrower.)
 
 #include "ErrorBox.h"
 #include "SettingsKeys.h"
@@ -14,7 +16,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -81,8 +82,6 @@ private slots:
     void cleanup();
     void dueReviewsApartInBothLanguages_data();
     void dueReviewsApartInBothLanguages();
-    void tabCaptionsWhole_data();
-    void tabCaptionsWhole();
 
 private:
     void Open(const QByteArray &ini);
@@ -146,12 +145,12 @@ void ProgressPageTest::dueReviewsApartInBothLanguages_data()
                              << QStringList{QStringLiteral("New: 1   Learning: 5   Known: 0"),
                                             QStringLiteral("Knew when due: 75% of 4 (desired 90%)"),
                                             QStringLiteral("First reviews: 5, knew 60%    Early: 1, knew 100%"),
-                                            QStringLiteral("Reviews a day expected over 30 days at a retention of:")};
+                                            QStringLiteral("Expected reviews a day over 30 days at:")};
     QTest::newRow("Russian") << QByteArray("[Forma]\nLng=0\n")
                              << QStringList{QStringLiteral("Новые: 1   Учу: 5   Знаю: 0"),
                                             QStringLiteral("Знал в срок: 75% из 4 (цель 90%)"),
                                             QStringLiteral("Первые показы: 5, знал 60%    Досрочные: 1, знал 100%"),
-                                            QStringLiteral("Ожидается повторений в день за 30 дней при доле вспомненных:")};
+                                            QStringLiteral("Ожидается повторений в день (30 дней) при цели:")};
 }
 
 void ProgressPageTest::dueReviewsApartInBothLanguages()
@@ -184,34 +183,6 @@ void ProgressPageTest::dueReviewsApartInBothLanguages()
     averages = Expected(again.value(outlookTitle + 1), &chosen);
     QCOMPARE(averages.keys(), (QList<int>{80, 85, 95}));
     QCOMPARE(chosen, 85);
-}
-
-void ProgressPageTest::tabCaptionsWhole_data()
-{
-    QTest::addColumn<QByteArray>("ini");
-    QTest::newRow("English") << QByteArray("[Forma]\nLng=1\n");
-    QTest::newRow("Russian") << QByteArray("[Forma]\nLng=0\n");
-}
-
-void ProgressPageTest::tabCaptionsWhole()
-{
-    QFETCH(QByteArray, ini);
-
-    Open(ini);
-    m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form));
-    ShowPage();
-    auto *pages = m_form->findChild<QTabWidget *>(QStringLiteral("PageControl1"));
-    QVERIFY(pages);
-    QTabBar *bar = pages->tabBar();
-    const QFontMetrics metrics(bar->font());
-    for (int i = 0; i < bar->count(); ++i) {
-        // An elided caption has a tab narrower than its text.
-        const QString text = bar->tabText(i).remove(QLatin1Char('&'));
-        QVERIFY2(bar->tabRect(i).width() >= metrics.horizontalAdvance(text) + 8,
-                 qPrintable(QStringLiteral("\"%1\" in %2 pixels").arg(text).arg(bar->tabRect(i).width())));
-        QVERIFY2(bar->tabRect(i).right() < bar->width(), qPrintable(text));
-    }
 }
 
 QTEST_MAIN(ProgressPageTest)
