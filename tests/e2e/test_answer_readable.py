@@ -54,6 +54,11 @@ class AnswerReadableTest(rig.DesktopTestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         return result.stdout
 
+    def answer(self, card, name):
+        """A screenshot and the words OCR reads on the card in it."""
+        shot = self.desktop.screenshot("answer-%s-%d" % (name, time.monotonic_ns()))
+        return shot, self.read_card(shot, card, name).lower().split()
+
     def test_both_halves_read_whole_beside_the_grades(self):
         for name, (env, scale) in DENSITIES.items():
             with self.subTest(density=name):
@@ -64,24 +69,27 @@ class AnswerReadableTest(rig.DesktopTestCase):
                 finally:
                     self.desktop.env.clear()
                     self.desktop.env.update(saved)
-                self.wait_first_tick(app)
-                card = app.card()
-                self.assertEqual((card.width, card.height), (200 * scale, 50 * scale))
+                try:
+                    self.wait_first_tick(app)
+                    card = app.card()
+                    self.assertEqual((card.width, card.height), (200 * scale, 50 * scale))
+                    # The term shows alone for a second, then the answer for ten: within
+                    # them both halves read whole.
+                    last = []
 
-                def grading():
-                    shot = self.desktop.screenshot("answer-%s-%d" % (name, time.monotonic_ns()))
+                    def both_read():
+                        shot, words = self.answer(card, name)
+                        last[:] = words
+                        return TERM in words and ANSWER in words and shot
+                    shot = rig.wait_for(both_read, 15, 0.3)
+                    screenrig.keep_screenshot(self.desktop, "answer-beside-grades-" + name)
+                    self.assertTrue(shot, "the answer did not read whole: %s" % last)
+                    # ... with the grading buttons beside it.
                     knew = self.desktop.pixel(shot, *self.point(card, KNEW, scale))
                     bare = self.desktop.pixel(shot, *self.point(card, BARE, scale))
-                    return knew != bare and shot
-                shot = rig.wait_for(grading, 15, 0.2)
-                self.assertTrue(shot, "the grading buttons did not show with the answer")
-                # The caption is drawn with the buttons; a moment for it to settle.
-                time.sleep(0.3)
-                shot = screenrig.keep_screenshot(self.desktop, "answer-beside-grades-" + name)
-                words = self.read_card(shot, card, name).lower().split()
-                self.assertIn(TERM, words, words)
-                self.assertIn(ANSWER, words, words)
-                app.kill()
+                    self.assertNotEqual(knew, bare, "no grading buttons with the answer")
+                finally:
+                    app.kill()
 
 
 if __name__ == "__main__":
