@@ -10,6 +10,7 @@
 
 #include <QCloseEvent>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTimer>
@@ -25,10 +26,10 @@ constexpr QRect PauseButtonRect(1, ButtonTop, 40, ButtonHeight);
 constexpr QRect BackButtonRect(152, ButtonTop, 23, ButtonHeight);
 constexpr QRect NextButtonRect(176, ButtonTop, 23, ButtonHeight);
 // The grades stand above the arrows, in a column of the card's right edge that the
-// caption leaves free while they show: the answer is never under them.
+// caption keeps clear of while they show: the answer is never under them.
 constexpr QRect KnewButtonRect(152, ButtonTop - ButtonHeight - 1, 23, ButtonHeight);
 constexpr QRect ForgotButtonRect(176, ButtonTop - ButtonHeight - 1, 23, ButtonHeight);
-constexpr int GradeColumnGap = 1;
+constexpr int GradeClearance = 2;   // between the caption's text and the marks
 
 constexpr int FirstTimerInterval = 1000;
 
@@ -190,6 +191,8 @@ void TForm2::ShowCaption(const QString &text, const FontSpec &font)
     Label1->setFont(font.ToQFont());
     SetCaptionColor(font.Color);
     Label1->setText(text);
+    if (m_grading)
+        LayOut();
 }
 
 void TForm2::ShowPaused(bool paused)
@@ -341,8 +344,16 @@ void TForm2::LayOut()
     PDJButton1->setGeometry(AnchorRightBottom(NextButtonRect, w, h));
     KnewButton->setGeometry(AnchorRightBottom(KnewButtonRect, w, h));
     ForgotButton->setGeometry(AnchorRightBottom(ForgotButtonRect, w, h));
-    // While the grades show the caption keeps to the left of their column; wrapping
-    // there rather than running under a mark.
-    const int right = m_grading ? KnewButton->x() - GradeColumnGap : w - 1;
-    Label1->setGeometry(1, 1, right - 1, h - 2);
+    Label1->setGeometry(1, 1, w - 2, h - 2);
+    // While the grades show, a caption that would run under a mark keeps to the left of
+    // their column, wrapping there; one clear of them stays where the question stood.
+    if (m_grading) {
+        const QRect text = QFontMetrics(Label1->font())
+                               .boundingRect(Label1->contentsRect(), int(Label1->alignment()) | Qt::TextWordWrap,
+                                             Label1->text())
+                               .translated(Label1->pos());
+        const QRect column = KnewButton->geometry().united(ForgotButton->geometry());
+        if (text.intersects(column.adjusted(-GradeClearance, -GradeClearance, GradeClearance, GradeClearance)))
+            Label1->setGeometry(1, 1, column.left() - GradeClearance - 1, h - 2);
+    }
 }

@@ -233,10 +233,15 @@ void CardWindowTest::gradesLeaveTheCaptionFree()
                                 .arg(textRect.y())
                                 .arg(textRect.width())
                                 .arg(textRect.height())));
-        QVERIFY(!button->geometry().intersects(label.geometry()));
     }
     if (fits)
         QVERIFY(label.geometry().contains(textRect));
+    // A caption clear of the marks stays where it stood without them: no jump.
+    if (!QFontMetrics(label.font())
+             .boundingRect(QRect(QPoint(), cardSize).adjusted(1, 1, -1, -1), int(label.alignment()) | Qt::TextWordWrap,
+                           text)
+             .intersects(card.KnewButton->geometry().united(card.ForgotButton->geometry())))
+        QCOMPARE(label.geometry(), QRect(1, 1, cardSize.width() - 2, cardSize.height() - 2));
 
     // Without the grades the caption has the card again.
     card.ShowGrading(false, false);
