@@ -482,8 +482,9 @@ void TForm1::KeepRoomForExit()
         return;
     PageControl1->setElideMode(Qt::ElideRight);
     PageControl1->setUsesScrollButtons(false);
+    // Owned by the tab widget, whose tab bar (an older child) goes first.
     auto *compact = new CompactTabs;
-    compact->setParent(PageControl1->tabBar());
+    compact->setParent(PageControl1);
     PageControl1->tabBar()->setStyle(compact);
     // Unnamed, as spacers are: nothing to say to a screen reader.
     m_exitRoom = new Room(ExitButton);
