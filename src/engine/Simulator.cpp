@@ -67,6 +67,7 @@ SimulationInput SimulationFromList(const QStringList &lines, const QHash<QString
     SimulationInput input;
     input.newPerDay = newPerDay;
     input.today = today;
+    int firstToday = 0;
     QSet<QString> counted;
     counted.reserve(lines.size());
     for (const QString &line : lines) {
@@ -78,7 +79,10 @@ SimulationInput SimulationFromList(const QStringList &lines, const QHash<QString
             ++input.newEntries;
         else
             input.reviewed.push_back(*found);
+        if (found != memories.cend() && found->reviews > 0 && found->firstDay == today)
+            ++firstToday;
     }
+    input.newLeftToday = std::max(0, newPerDay - firstToday);
     return input;
 }
 
@@ -112,7 +116,8 @@ std::vector<double> SimulateReviews(const SimulationInput &input, double retenti
     int left = input.newEntries;
     const double firstKnew = std::clamp(input.firstKnew, 0.0, 1.0);
     for (int offset = 0; offset < days && left > 0 && input.newPerDay > 0; ++offset) {
-        const int count = std::min(left, input.newPerDay);
+        const int allowed = offset == 0 && input.newLeftToday >= 0 ? input.newLeftToday : input.newPerDay;
+        const int count = std::min(left, allowed);
         left -= count;
         const qint32 day = input.today + offset;
         perDay[size_t(offset)] += count;

@@ -15,13 +15,17 @@
 // its cost. Each day every entry whose due day has come is reviewed; the answer is
 // "Knew" with the entry's retrievability on that day and "Forgot" otherwise, and both
 // outcomes are followed, weighted by their probability: the figures are expectations,
-// the same on every run. New entries are met in list order, "new a day" of them a day.
+// the same on every run. New entries are met in list order, "new a day" of them a day;
+// today's figure is what is left of today.
 // Learning steps within a day are not counted.
 struct SimulationInput
 {
     std::vector<EntryMemory> reviewed;   // the list's entries that have reviews
     int newEntries = 0;                  // entries never reviewed
     int newPerDay = 20;
+    // New entries still to come today: "new a day" less those first graded today
+    // (negative: the whole "new a day").
+    int newLeftToday = -1;
     // The chance of "Knew" at an entry's first review: the user's own share where the
     // log has enough first reviews, else even.
     double firstKnew = DefaultFirstKnew;

@@ -132,13 +132,22 @@ TEST(SimulatorTest, TheInputCountsEachLineOnce)
     QHash<QString, EntryMemory> memories;
     memories.insert(QStringLiteral("a"), Reviewed(3, Today - 1));
     memories.insert(QStringLiteral("b"), EntryMemory());   // in the log with no reviews
-    const SimulationInput input = SimulationFromList(
-        {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("c")},
-        memories, 7, Today);
-    EXPECT_EQ(input.reviewed.size(), 1u);
+    memories.insert(QStringLiteral("d"), Reviewed(0.2, Today));   // first graded today
+    const QStringList lines = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a"),
+                               QStringLiteral("c"), QStringLiteral("d")};
+    SimulationInput input = SimulationFromList(lines, memories, 7, Today);
+    EXPECT_EQ(input.reviewed.size(), 2u);
     EXPECT_EQ(input.newEntries, 2);
     EXPECT_EQ(input.newPerDay, 7);
+    EXPECT_EQ(input.newLeftToday, 6);
     EXPECT_EQ(input.today, Today);
+    // One new a day, and it was met today: the new ones start tomorrow.
+    input = SimulationFromList(lines, memories, 1, Today);
+    EXPECT_EQ(input.newLeftToday, 0);
+    input.reviewed.clear();
+    const std::vector<double> days = SimulateReviews(input, 0.90, 3);
+    EXPECT_DOUBLE_EQ(days[0], 0.0);
+    EXPECT_DOUBLE_EQ(days[1], 1.0);
 }
 
 TEST(SimulatorTest, TheComparedRetentions)
