@@ -177,6 +177,12 @@ def main():
             return None
         return f[key] / bound, None, f"{f[key]:.1f} {unit} / {bound} {unit}"
 
+    def time_bound(run, seconds):
+        f = figures.get(run)
+        if not f:
+            return None
+        return f["cpu"] / seconds, None, f"{show_time(f['cpu'])} / {show_time(seconds)}"
+
     sed = "sed 's/x/y/'"
     checks = [
         ("RTF read of the 200,000-entry code-page file, first read in a fresh process / one sed pass", 1.5,
@@ -207,6 +213,8 @@ def main():
          counter_ratio("BM_ReviewLogMemory/iterations:1", "kept_bytes_per_review", 100, "bytes")),
         ("100,000-note package (legacy deflated collection) / the same lines as UTF-8 text", 4.0,
          paired_ratio("BM_DeckReadPaired/legacy_deflate/iterations:10/manual_time", "deck_ms", "text_ms", "ms")),
+        ("the simulator: 30 days of 10,000 entries at the four compared retentions / 1 s", 1.0,
+         time_bound("BM_Simulate30Days/min_time:1.000", 1.0)),
         ("100,000-row workbook (.xlsx) / the same rows as CSV, both read as a word list", 3.0,
          paired_ratio("BM_SheetReadPaired/iterations:10/manual_time", "sheet_ms", "csv_ms", "ms")),
     ]

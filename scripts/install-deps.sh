@@ -37,6 +37,8 @@ PACKAGES=(
   libspeechd-dev
   # the language identifier that tells a list's languages, and its fingerprints
   libexttextcat-dev libexttextcat-data
+  # reading the card's text back from a screenshot (OCR), Russian and English
+  tesseract-ocr tesseract-ocr-rus tesseract-ocr-eng
   "$@"
 )
 

@@ -3,27 +3,37 @@
 #include "Unit1.h"
 #include "Unit1Progress.h"
 
+#include "AppError.h"
 #include "PDJButton.h"
+#include "ReviewLog.h"
+#include "Simulator.h"
 #include "SpacedOrder.h"
 
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 struct ProgressView::Texts
 {
     QString newEntries, learning, known;
     QString reviewsTitle, knew, forgot, ago, today;
     QString dueTitle, dueToday, ahead;
-    QString share, noShare, badLines, reading, name;
+    QString dueShare, noDueShare, apart, noPercent, counting;
+    QString outlookTitle, outlookItem, chosen;
+    QString badLines, reading, name;
 };
 
 namespace {
@@ -41,7 +51,17 @@ QString Percent(double share)
     return QString::number(qRound(share * 100));
 }
 
-// One chart: bars of stacked values, the largest total labelled at the top.
+// The step of a chart's labelled values: 1, 2 or 5 times a power of ten, at most
+// `steps` of them up to `largest`.
+int AxisStep(int largest, int steps)
+{
+    for (int power = 1;; power *= 10)
+        for (int factor : {1, 2, 5})
+            if (largest <= factor * power * steps)
+                return factor * power;
+}
+
+// One chart: bars of stacked values, the y axis labelled at a few even steps.
 void DrawBars(QPainter &painter, const QRect &area, const std::array<int, ProgressFigures::Days> &lower,
               const std::array<int, ProgressFigures::Days> *upper, const QColor &lowerColor,
               const QColor &upperColor)
@@ -49,23 +69,34 @@ void DrawBars(QPainter &painter, const QRect &area, const std::array<int, Progre
     int largest = 0;
     for (size_t i = 0; i < lower.size(); ++i)
         largest = std::max(largest, lower[i] + (upper ? (*upper)[i] : 0));
-    painter.setPen(painter.pen().color());
     const QFontMetrics metrics = painter.fontMetrics();
-    const int labelWidth = metrics.horizontalAdvance(QString::number(std::max(largest, 10))) + 4;
-    const QRect bars = area.adjusted(labelWidth, 0, 0, 0);
-    painter.drawText(QRect(area.left(), area.top(), labelWidth - 4, metrics.height()), Qt::AlignRight,
-                     QString::number(largest));
-    painter.drawText(QRect(area.left(), area.bottom() - metrics.height() + 1, labelWidth - 4, metrics.height()),
-                     Qt::AlignRight, QStringLiteral("0"));
-    painter.drawLine(bars.bottomLeft(), bars.bottomRight());
+    // As many steps as labels fit one above the other, at most four.
+    const int steps = std::clamp(area.height() / (metrics.height() + 2), 1, 4);
+    const int step = AxisStep(std::max(largest, 1), steps);
+    const int top = std::max(1, (largest + step - 1) / step) * step;
+    const int labelWidth = metrics.horizontalAdvance(QString::number(top)) + 6;
+    const QRect bars = area.adjusted(labelWidth, metrics.height() / 2, 0, 0);
+    const QColor text = painter.pen().color();
+    QColor grid = text;
+    grid.setAlpha(40);
+    for (int value = 0; value <= top; value += step) {
+        const int y = bars.bottom() - int(qint64(bars.height() - 1) * value / top);
+        painter.setPen(text);
+        painter.drawText(QRect(area.left(), y - metrics.height() / 2, labelWidth - 6, metrics.height()),
+                         Qt::AlignRight | Qt::AlignVCenter, QString::number(value));
+        painter.drawLine(bars.left() - 3, y, bars.left(), y);
+        painter.setPen(value == 0 ? text : grid);
+        painter.drawLine(bars.left(), y, bars.right(), y);
+    }
+    painter.setPen(text);
     if (largest == 0)
         return;
     const qreal slot = qreal(bars.width()) / lower.size();
     const qreal gap = std::max<qreal>(1, slot / 5);
     for (size_t i = 0; i < lower.size(); ++i) {
         const qreal x = bars.left() + i * slot + gap / 2;
-        const qreal lowerHeight = qreal(bars.height() - 1) * lower[i] / largest;
-        const qreal upperHeight = upper ? qreal(bars.height() - 1) * (*upper)[i] / largest : 0;
+        const qreal lowerHeight = qreal(bars.height() - 1) * lower[i] / top;
+        const qreal upperHeight = upper ? qreal(bars.height() - 1) * (*upper)[i] / top : 0;
         const qreal bottom = bars.bottom();
         painter.fillRect(QRectF(x, bottom - lowerHeight, slot - gap, lowerHeight), lowerColor);
         if (upperHeight > 0)
@@ -88,11 +119,46 @@ void DrawLegend(QPainter &painter, int right, int top, const QList<QPair<QColor,
     }
 }
 
+QString ShareText(const ReviewShare &share, const QString &none)
+{
+    return share.reviews > 0 ? Percent(share.Share()) + QLatin1Char('%') : none;
+}
+
 } // namespace
+
+ProgressOutlook CountOutlook(const ProgressCount &count)
+{
+    ProgressOutlook outlook;
+    MemoryModel model;
+    model.SetDesiredRetention(count.retention);
+    outlook.chosen = model.DesiredRetention();
+    try {
+        // No log yet: nothing to open (an open's error text would be asked of the
+        // interface's translator from this thread).
+        const ReviewLogContent log = QFileInfo::exists(count.logPath) ? ReadReviewLog(count.logPath) : ReviewLogContent();
+        LocalCalendar calendar;
+        const SimulationInput input = SimulationFromLog(count.lines, log.entries, log.reviews, model, count.newPerDay,
+                                                        calendar, count.now, &outlook.honest);
+        outlook.retentions = ComparedRetentions(outlook.chosen);
+        for (double retention : outlook.retentions)
+            outlook.perDay.push_back(SimulateReviews(input, retention, ProgressFigures::Days));
+    } catch (const AppError &error) {
+        outlook.failure = error.Message();
+    }
+    return outlook;
+}
 
 ProgressView::ProgressView(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("ProgressView"));
+}
+
+ProgressView::~ProgressView()
+{
+    if (m_thread) {
+        m_thread->wait();
+        delete m_thread;
+    }
 }
 
 const ProgressView::Texts &ProgressView::Words() const
@@ -110,21 +176,90 @@ void ProgressView::SetFigures(const ProgressFigures &figures, bool ready, bool r
     update();
 }
 
+void ProgressView::Count(ProgressCount count)
+{
+    m_outlookFresh = false;
+    m_pending = std::make_unique<ProgressCount>(std::move(count));
+    if (!m_thread)
+        StartCount();
+}
+
+void ProgressView::StartCount()
+{
+    const ProgressCount count = std::move(*m_pending);
+    m_pending.reset();
+    m_result = std::make_shared<ProgressOutlook>();
+    m_thread = QThread::create([result = m_result, count] { *result = CountOutlook(count); });
+    m_thread->setObjectName(QStringLiteral("ProgressCount"));
+    connect(m_thread, &QThread::finished, this, [this] { CountDone(); });
+    m_thread->start(QThread::LowPriority);
+}
+
+void ProgressView::CountDone()
+{
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+    // Asked again meanwhile: this one is out of date already.
+    if (m_pending) {
+        StartCount();
+        return;
+    }
+    m_outlook = std::move(*m_result);
+    m_result.reset();
+    m_outlookFresh = true;
+    setAccessibleDescription(Summary());
+    update();
+}
+
+QStringList ProgressView::OutlookLines() const
+{
+    const Texts &t = Words();
+    const QString desired = Percent(m_figures.desiredRetention);
+    if (!m_outlookFresh)
+        return {t.noDueShare.arg(t.counting, desired)};
+    if (!m_outlook.failure.isEmpty())
+        return {m_outlook.failure};
+    const HonestFigures &h = m_outlook.honest;
+    QStringList lines;
+    lines << (h.due.reviews > 0 ? t.dueShare.arg(ShareText(h.due, t.noPercent)).arg(h.due.reviews).arg(desired)
+                                : t.noDueShare.arg(t.noPercent, desired));
+    lines << t.apart.arg(h.first.reviews)
+                 .arg(ShareText(h.first, t.noPercent))
+                 .arg(h.early.reviews)
+                 .arg(ShareText(h.early, t.noPercent));
+    QStringList items;
+    for (size_t i = 0; i < m_outlook.retentions.size(); ++i) {
+        double total = 0;
+        for (double day : m_outlook.perDay[i])
+            total += day;
+        QString item = t.outlookItem.arg(Percent(m_outlook.retentions[i]))
+                           .arg(QString::number(total / ProgressFigures::Days, 'f', 1));
+        if (std::abs(m_outlook.retentions[i] - m_outlook.chosen) < 1e-9)
+            item += t.chosen;
+        items << item;
+    }
+    lines << t.outlookTitle << items.join(QStringLiteral("    "));
+    return lines;
+}
+
 QString ProgressView::Summary() const
 {
     const Texts &t = Words();
     if (!m_ready)
         return t.reading;
+    // Learning and known by the due reviews once the log has been counted.
+    const bool counted = m_outlookFresh && m_outlook.failure.isEmpty();
     QStringList parts;
-    parts << t.newEntries.arg(m_figures.newEntries) << t.learning.arg(m_figures.learningEntries)
-          << t.known.arg(m_figures.knownEntries);
+    parts << t.newEntries.arg(m_figures.newEntries)
+          << t.learning.arg(counted ? m_outlook.honest.learningEntries : m_figures.learningEntries)
+          << t.known.arg(counted ? m_outlook.honest.knownEntries : m_figures.knownEntries);
     QString text = parts.join(QStringLiteral("   "));
     const int dueToday = m_figures.duePerDay[0];
     text += QLatin1Char('\n') + t.reviewsTitle + QStringLiteral(": ") + QString::number(m_figures.reviews);
     text += QLatin1Char('\n') + t.dueToday.arg(dueToday);
-    text += QLatin1Char('\n') + (m_figures.reviews > 0 ? t.share.arg(Percent(m_figures.KnewShare()))
-                                                      : t.noShare)
-                                    .arg(Percent(m_figures.desiredRetention));
+    for (const QString &line : OutlookLines())
+        text += QLatin1Char('\n') + line;
     if (m_figures.badLines > 0)
         text += QLatin1Char('\n') + t.badLines.arg(m_figures.badLines);
     return text;
@@ -149,14 +284,13 @@ void ProgressView::paintEvent(QPaintEvent *)
         painter.drawText(QRect(inner.left(), y, inner.width(), line), align | Qt::AlignVCenter, text);
         y += line;
     };
-    const QString counts = t.newEntries.arg(m_figures.newEntries) + QStringLiteral("    ")
-                           + t.learning.arg(m_figures.learningEntries) + QStringLiteral("    ")
-                           + t.known.arg(m_figures.knownEntries);
-    textLine(counts);
+    const QStringList summary = Summary().split(QLatin1Char('\n'));
+    textLine(QString(summary.value(0)).replace(QStringLiteral("   "), QStringLiteral("    ")));
     y += margin / 2;
 
-    const int fixedLines = 6 + (m_figures.badLines > 0 ? 1 : 0);
-    const int chartHeight = std::max(line * 2, (inner.bottom() - y - fixedLines * line - margin) / 2);
+    const QStringList outlook = OutlookLines();
+    const int fixedLines = 4 + int(outlook.size()) + (m_figures.badLines > 0 ? 1 : 0);
+    const int chartHeight = std::max(line * 2, (inner.bottom() - y - fixedLines * line - 2 * margin) / 2);
 
     DrawLegend(painter, inner.right(), y, {{KnewColor, t.knew}, {ForgotColor, t.forgot}});
     textLine(t.reviewsTitle);
@@ -175,8 +309,8 @@ void ProgressView::paintEvent(QPaintEvent *)
     painter.drawText(QRect(inner.left(), y, inner.width(), line), Qt::AlignRight, t.ahead);
     y += line + margin / 2;
 
-    textLine((m_figures.reviews > 0 ? t.share.arg(Percent(m_figures.KnewShare())) : t.noShare)
-                 .arg(Percent(m_figures.desiredRetention)));
+    for (const QString &text : outlook)
+        textLine(text);
     if (m_figures.badLines > 0)
         textLine(t.badLines.arg(m_figures.badLines));
 }
@@ -197,8 +331,14 @@ const ProgressView::Texts *RussianTexts()
         QStringLiteral("К повторению в ближайшие 30 дней"),
         QStringLiteral("К повторению сегодня: %1"),
         QStringLiteral("через 29 дней"),
-        QStringLiteral("Знал: %1% (цель %2%)"),
-        QStringLiteral("Знал: нет повторений (цель %1%)"),
+        QStringLiteral("Знал в срок: %1 из %2 (цель %3%)"),
+        QStringLiteral("Знал в срок: %1 (цель %2%)"),
+        QStringLiteral("Первые показы: %1, знал %2    Досрочные: %3, знал %4"),
+        QStringLiteral("—"),
+        QStringLiteral("считается…"),
+        QStringLiteral("Ожидается повторений в день (30 дней) при цели:"),
+        QStringLiteral("%1%: %2"),
+        QStringLiteral(" (ваша)"),
         QStringLiteral("Строк журнала повторений не прочитано: %1"),
         QStringLiteral("Журнал повторений читается…"),
         QStringLiteral("Прогресс"),
@@ -220,8 +360,14 @@ const ProgressView::Texts *EnglishTexts()
         QStringLiteral("Due over the next 30 days"),
         QStringLiteral("Due today: %1"),
         QStringLiteral("in 29 days"),
-        QStringLiteral("Knew: %1% (desired %2%)"),
-        QStringLiteral("Knew: no reviews (desired %1%)"),
+        QStringLiteral("Knew when due: %1 of %2 (desired %3%)"),
+        QStringLiteral("Knew when due: %1 (desired %2%)"),
+        QStringLiteral("First reviews: %1, knew %2    Early: %3, knew %4"),
+        QStringLiteral("—"),
+        QStringLiteral("counting…"),
+        QStringLiteral("Expected reviews a day over 30 days at:"),
+        QStringLiteral("%1%: %2"),
+        QStringLiteral(" (yours)"),
         QStringLiteral("Lines of the review log that could not be read: %1"),
         QStringLiteral("Reading the review log…"),
         QStringLiteral("Progress"),
@@ -256,8 +402,12 @@ void TForm1::ShowProgressPage()
     if (spaced && spaced->Ready()) {
         ready = true;
         LocalCalendar calendar;
-        figures = ComputeProgress(spaced->Host().ListLines(), spaced->Picker().Memories(), spaced->Recent(),
-                                  spaced->Model(), calendar, spaced->Host().NowSeconds(), spaced->BadLines());
+        const QStringList lines = spaced->Host().ListLines();
+        const qint64 now = spaced->Host().NowSeconds();
+        figures = ComputeProgress(lines, spaced->Picker().Memories(), spaced->Recent(), spaced->Model(), calendar, now,
+                                  spaced->BadLines());
+        m_progressView->Count({ReviewLogBeside(WordFilePath()), lines, spaced->Host().DesiredRetention(),
+                               spaced->Host().NewPerDay(), now});
     }
     m_progressView->SetFigures(figures, ready, IsRussian());
 }
@@ -305,17 +455,37 @@ private:
     QSize m_size;
 };
 
+// Tabs with less room beside their captions: five captions and Exit fill the design's
+// width, and a caption cut to "Setti…" is no caption.
+class CompactTabs : public QProxyStyle
+{
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        const int value = QProxyStyle::pixelMetric(metric, option, widget);
+        return metric == PM_TabBarTabHSpace ? std::min(value, TabHSpace) : value;
+    }
+
+private:
+    static constexpr int TabHSpace = 10;
+};
+
 } // namespace
 
 void TForm1::KeepRoomForExit()
 {
     // Five tabs fill the tab row: without a tray, where ExitButton lies over its end, an
-    // empty corner as wide as the button keeps the last tab from under it, and the tabs
-    // shorten their texts where they must rather than scroll out of sight.
+    // empty corner as wide as the button keeps the last tab from under it; the tabs take
+    // less room beside their captions, and shorten them only where they still must
+    // rather than scroll out of sight.
     if (m_exitRoom || !ExitButton)
         return;
     PageControl1->setElideMode(Qt::ElideRight);
     PageControl1->setUsesScrollButtons(false);
+    // Owned by the tab widget, whose tab bar (an older child) goes first.
+    auto *compact = new CompactTabs;
+    compact->setParent(PageControl1);
+    PageControl1->tabBar()->setStyle(compact);
     // Unnamed, as spacers are: nothing to say to a screen reader.
     m_exitRoom = new Room(ExitButton);
     PageControl1->setCornerWidget(m_exitRoom, Qt::TopRightCorner);

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTimer>
@@ -32,8 +33,11 @@ constexpr int ButtonTop = 32;
 constexpr QRect PauseButtonRect(1, ButtonTop, 40, ButtonHeight);
 constexpr QRect BackButtonRect(152, ButtonTop, 23, ButtonHeight);
 constexpr QRect NextButtonRect(176, ButtonTop, 23, ButtonHeight);
-constexpr QRect KnewButtonRect(44, ButtonTop, 23, ButtonHeight);
-constexpr QRect ForgotButtonRect(68, ButtonTop, 23, ButtonHeight);
+// The grades stand above the arrows, in a column of the card's right edge that the
+// caption keeps clear of while they show: the answer is never under them.
+constexpr QRect KnewButtonRect(152, ButtonTop - ButtonHeight - 1, 23, ButtonHeight);
+constexpr QRect ForgotButtonRect(176, ButtonTop - ButtonHeight - 1, 23, ButtonHeight);
+constexpr int GradeClearance = 2;   // between the caption's text and the marks
 
 constexpr int FirstTimerInterval = 1000;
 
@@ -217,6 +221,8 @@ void TForm2::ShowCaption(const QString &text, const FontSpec &font)
     Label1->setFont(font.ToQFont());
     SetCaptionColor(font.Color);
     Label1->setText(text);
+    if (m_grading)
+        LayOut();
 }
 
 void TForm2::ShowPaused(bool paused)
@@ -371,17 +377,28 @@ void TForm2::LayOut()
     Shape3->setGeometry(0, h - 1, w, 1);
     Shape1->setGeometry(0, 1, 1, h - 2);
     Shape2->setGeometry(w - 1, 1, 1, h - 2);
-    Label1->setGeometry(1, 1, w - 2, h - 2);
     PDJButton7->setGeometry(AnchorLeftBottom(PauseButtonRect, h));
     PDJButton2->setGeometry(AnchorRightBottom(BackButtonRect, w, h));
     PDJButton1->setGeometry(AnchorRightBottom(NextButtonRect, w, h));
-    KnewButton->setGeometry(AnchorLeftBottom(KnewButtonRect, h));
-    ForgotButton->setGeometry(AnchorLeftBottom(ForgotButtonRect, h));
-    // Inside the right border line, a third of the height each, clear of the buttons.
-    const int markHeight = std::max(4, h / 3);
-    m_unsaidMarks[0]->setGeometry(w - 1 - UnsaidMarkWidth, 1, UnsaidMarkWidth, markHeight);
-    m_unsaidMarks[1]->setGeometry(w - 1 - UnsaidMarkWidth, std::max(1, h / 2 - markHeight / 2), UnsaidMarkWidth,
-                                  markHeight);
+    KnewButton->setGeometry(AnchorRightBottom(KnewButtonRect, w, h));
+    ForgotButton->setGeometry(AnchorRightBottom(ForgotButtonRect, w, h));
+    Label1->setGeometry(1, 1, w - 2, h - 2);
+    // While the grades show, a caption that would run under a mark keeps to the left of
+    // their column, wrapping there; one clear of them stays where the question stood.
+    if (m_grading) {
+        const QRect text = QFontMetrics(Label1->font())
+                               .boundingRect(Label1->contentsRect(), int(Label1->alignment()) | Qt::TextWordWrap,
+                                             Label1->text())
+                               .translated(Label1->pos());
+        const QRect column = KnewButton->geometry().united(ForgotButton->geometry());
+        if (text.intersects(column.adjusted(-GradeClearance, -GradeClearance, GradeClearance, GradeClearance)))
+            Label1->setGeometry(1, 1, column.left() - GradeClearance - 1, h - 2);
+    }
+    // Inside the left border line above Pause, half of that height each: the right edge
+    // holds the arrows and the grades.
+    const int free = std::max(2, PDJButton7->geometry().top() - 1);
+    m_unsaidMarks[0]->setGeometry(1, 1, UnsaidMarkWidth, std::max(1, free / 2));
+    m_unsaidMarks[1]->setGeometry(1, 1 + free / 2, UnsaidMarkWidth, std::max(1, free - free / 2));
 }
 
 void TForm2::ShowUnsaid(bool term, bool translation, bool russian)

@@ -113,4 +113,5 @@ private:
     QPoint m_dragStartPos;
     bool m_textPressed = false;   // pressed on the text, not moved beyond a click yet
     QWidget *m_unsaidMarks[2] = {nullptr, nullptr};   // term, translation
+    bool m_grading = false;   // the grading buttons show
 };

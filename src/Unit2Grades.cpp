@@ -64,4 +64,6 @@ void TForm2::ShowGrading(bool shown, bool russian)
                                      : QStringLiteral("Forgot it: show it more often"));
     KnewButton->setVisible(shown);
     ForgotButton->setVisible(shown);
+    m_grading = shown;
+    LayOut();
 }

@@ -7,6 +7,7 @@
 #include "ReviewLog.h"
 #include "SettingsKeys.h"
 #include "WordFileStore.h"
+#include "Simulator.h"
 #include "WordList.h"
 #include "WordListFile.h"
 
@@ -22,6 +23,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 
@@ -281,6 +283,101 @@ int RunMemoryCommand(const QStringList &args)
     return Review(args.at(1), args.at(2), grade, at);
 }
 
+// simulate: the reviews a day expected in the coming days at the compared retentions.
+
+const char SimulateUsage[] =
+    "       keminta-words simulate LIST [--days N] [--retention R] [--new N] [--at TIME]\n"
+    "simulate prints the reviews a day the spaced order is expected to ask for over the\n"
+    "N days from TIME's (default 30 from today, at most 3650), from LIST and the reviews\n"
+    "up to TIME in kreviews.tsv beside it, at the\n"
+    "desired retention R (default 0.90) and at 0.80, 0.85 and 0.95, with N new entries\n"
+    "a day (default 20): tab-separated, a column a retention (R marked with *), a row a\n"
+    "local day, then the average and the total.\n";
+
+bool IsSimulateCommand(const QStringList &args)
+{
+    return !args.isEmpty() && args.at(0) == QLatin1String("simulate");
+}
+
+QByteArray Figure(double value)
+{
+    return QByteArray::number(value, 'f', 1);
+}
+
+int Simulate(const QString &list, int days, double retention, int newPerDay, qint64 now)
+{
+    const QStringList lines = CountedLines(list);
+    const ReviewLogContent log = ReadReviewLog(ReviewLogBeside(list));
+    MemoryModel model;
+    model.SetDesiredRetention(retention);
+    LocalCalendar calendar;
+    const SimulationInput input = SimulationFromLog(lines, log.entries, log.reviews, model, newPerDay, calendar, now);
+    const std::vector<double> retentions = ComparedRetentions(model.DesiredRetention());
+    std::vector<std::vector<double>> columns;
+    for (double r : retentions)
+        columns.push_back(SimulateReviews(input, r, days));
+
+    QByteArray out = "day";
+    for (double r : retentions) {
+        out += '\t' + QByteArray::number(r, 'f', 2);
+        if (std::abs(r - model.DesiredRetention()) < 1e-9)
+            out += '*';
+    }
+    out += '\n';
+    for (int day = 0; day < days; ++day) {
+        out += LocalCalendar::DateOf(input.today + day).toString(Qt::ISODate).toUtf8();
+        for (const std::vector<double> &column : columns)
+            out += '\t' + Figure(column[size_t(day)]);
+        out += '\n';
+    }
+    for (const char *row : {"average", "total"}) {
+        out += row;
+        for (const std::vector<double> &column : columns) {
+            double total = 0;
+            for (double value : column)
+                total += value;
+            out += '\t' + Figure(row[0] == 'a' ? total / days : total);
+        }
+        out += '\n';
+    }
+    if (log.badLines > 0)
+        std::fprintf(stderr, "Lines of the review log that could not be read: %d\n", log.badLines);
+    return WriteOut(out) ? 0 : 1;
+}
+
+// simulate LIST [--days N] [--retention R] [--new N] [--at TIME]; 2 for a command line
+// that is not.
+int RunSimulateCommand(const QStringList &args)
+{
+    if (args.size() < 2)
+        return 2;
+    int days = 30;
+    double retention = KeyInfo(SettingKey::Retention).defaultValue / 100.0;
+    int newPerDay = KeyInfo(SettingKey::NewPerDay).defaultValue;
+    qint64 at = QDateTime::currentSecsSinceEpoch();
+    for (int i = 2; i < args.size(); i += 2) {
+        if (i + 1 >= args.size())
+            return 2;
+        const QString &option = args.at(i);
+        bool ok = false;
+        if (option == QLatin1String("--days")) {
+            days = args.at(i + 1).toInt(&ok);
+            ok = ok && days >= 1 && days <= 3650;
+        } else if (option == QLatin1String("--retention")) {
+            retention = args.at(i + 1).toDouble(&ok);
+            ok = ok && retention >= MemoryModel::MinRetention && retention <= MemoryModel::MaxRetention;
+        } else if (option == QLatin1String("--new")) {
+            newPerDay = args.at(i + 1).toInt(&ok);
+            ok = ok && newPerDay >= 0 && newPerDay <= KeyInfo(SettingKey::NewPerDay).maximum;
+        } else if (option == QLatin1String("--at")) {
+            ok = ParseMoment(args.at(i + 1), &at);
+        }
+        if (!ok)
+            return 2;
+    }
+    return Simulate(args.at(1), days, retention, newPerDay, at);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -298,11 +395,17 @@ int main(int argc, char *argv[])
             if (status != 2)
                 return status;
         }
+        if (IsSimulateCommand(args)) {
+            const int status = RunSimulateCommand(args);
+            if (status != 2)
+                return status;
+        }
     } catch (const AppError &error) {
         std::fprintf(stderr, "%s\n", error.Message().toUtf8().constData());
         return 1;
     }
     std::fputs(Usage, stderr);
     std::fputs(MemoryUsage, stderr);
+    std::fputs(SimulateUsage, stderr);
     return 2;
 }

@@ -15,9 +15,10 @@ ENTRIES = {"cat#dog", "bird#fish", "owl#mouse"}
 STORED = b"[TrBars]\nTrBars1=1\nTrBars2=10\n[Combos]\nComb3=3\n"
 # The same with a learning step of five seconds: shorter than an answer shows.
 STORED_STEPS = STORED + b"[Extra]\nLearnSteps=5s\nRelearnSteps=5s\n"
-# Where the two buttons are, from the card's bottom-left corner (a 200 x 50 card).
-KNEW = (55, -10)
-FORGOT = (79, -10)
+# Where the two buttons are, from the card's bottom-left corner (a 200 x 50 card):
+# above the arrows.
+KNEW = (163, -28)
+FORGOT = (187, -28)
 # A spot of the bottom row that no button covers: the card's own colour.
 BARE = (120, -4)
 

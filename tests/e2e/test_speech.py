@@ -163,8 +163,8 @@ class SpeechTest(rig.DesktopTestCase):
 
         def marks():
             shot = self.desktop.screenshot("marks")
-            x = card.x + card.width - 3   # inside the right border line
-            return tuple(self.desktop.pixel(shot, x, card.y + y) == orange for y in (5, card.height // 2))
+            x = card.x + 2   # inside the left border line, above Pause
+            return tuple(self.desktop.pixel(shot, x, card.y + y) == orange for y in (5, 24))
 
         self.assertTrue(rig.wait_for(lambda: marks() == (True, False), 5), "no mark for the long term")
         app.click_card_button("next")   # the next entry, said

@@ -10,6 +10,7 @@
 #include "Trainer.h"
 #include "Unit1.h"
 #include "Unit2.h"
+#include "Unit2Grades.h"
 #include "WinColor.h"
 
 #include <QCheckBox>
@@ -96,6 +97,8 @@ private slots:
 
     void layout_data();
     void layout();
+    void gradesLeaveTheCaptionFree_data();
+    void gradesLeaveTheCaptionFree();
     void windowSetup();
     void ampersandShownLiterally();
     void showCaption_data();
@@ -175,6 +178,74 @@ void CardWindowTest::layout()
     QVERIFY(widget);
     QCOMPARE(widget->parentWidget(), &card);
     QCOMPARE(widget->geometry(), expected);
+}
+
+void CardWindowTest::gradesLeaveTheCaptionFree_data()
+{
+    QTest::addColumn<QSize>("cardSize");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("fits");   // the whole text within the caption's area
+
+    const QSize sizes[] = {{200, 50}, {230, 50}, {200, 120}, {350, 80}, {900, 50}, {200, 700}, {900, 700}};
+    const struct
+    {
+        const char *name;
+        QString text;
+        bool fitsSmallest;
+    } texts[] = {
+        {"both halves", QStringLiteral("яблоко\nхлеб"), true},
+        {"one wide word", QStringLiteral("Wolkenkratzer"), true},
+        {"a long line", QStringLiteral("to take something into account, to bear it in mind"), false},
+    };
+    for (const QSize &size : sizes)
+        for (const auto &t : texts) {
+            const QByteArray row = QByteArray::number(size.width()) + "x" + QByteArray::number(size.height()) + " "
+                                   + t.name;
+            QTest::newRow(row.constData()) << size << t.text << (t.fitsSmallest || size.height() >= 120);
+        }
+}
+
+void CardWindowTest::gradesLeaveTheCaptionFree()
+{
+    QFETCH(QSize, cardSize);
+    QFETCH(QString, text);
+    QFETCH(bool, fits);
+
+    Windows windows;
+    TForm2 &card = *windows.card;
+    card.SetCardWidth(cardSize.width());
+    card.SetCardHeight(cardSize.height());
+    card.ShowCaption(text, windows.form1->TranslFont());
+    card.ShowGrading(true, false);
+
+    // Where the label draws the text: centred and wrapped within its contents.
+    const QLabel &label = *card.Label1;
+    const QRect textRect = QFontMetrics(label.font())
+                               .boundingRect(label.contentsRect(), int(label.alignment()) | Qt::TextWordWrap, text)
+                               .translated(label.pos());
+    for (const QWidget *button : {static_cast<QWidget *>(card.KnewButton), static_cast<QWidget *>(card.ForgotButton)}) {
+        QVERIFY(button->isVisibleTo(&card));
+        QVERIFY(card.rect().contains(button->geometry()));
+        QVERIFY2(!button->geometry().intersects(textRect),
+                 qPrintable(QStringLiteral("%1 over the text at %2,%3 %4x%5")
+                                .arg(button->objectName())
+                                .arg(textRect.x())
+                                .arg(textRect.y())
+                                .arg(textRect.width())
+                                .arg(textRect.height())));
+    }
+    if (fits)
+        QVERIFY(label.geometry().contains(textRect));
+    // A caption clear of the marks stays where it stood without them: no jump.
+    if (!QFontMetrics(label.font())
+             .boundingRect(QRect(QPoint(), cardSize).adjusted(1, 1, -1, -1), int(label.alignment()) | Qt::TextWordWrap,
+                           text)
+             .intersects(card.KnewButton->geometry().united(card.ForgotButton->geometry())))
+        QCOMPARE(label.geometry(), QRect(1, 1, cardSize.width() - 2, cardSize.height() - 2));
+
+    // Without the grades the caption has the card again.
+    card.ShowGrading(false, false);
+    QCOMPARE(label.geometry(), QRect(1, 1, cardSize.width() - 2, cardSize.height() - 2));
 }
 
 void CardWindowTest::windowSetup()
