@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
@@ -85,8 +86,9 @@ protected:
     std::unique_ptr<WordFileStore> m_store;
 };
 
-// Two damaged files opened in one session, each followed by a save, leave the list
-// where it was: the editor never takes the failed read, so there is nothing to write.
+// Files that cannot be opened, one after another in one session, each followed by a
+// save, leave the list where it was: the editor never takes the failed read, so there is
+// nothing to write. None of them blocks, however it ends.
 TEST_F(WordFileStoreTest, FailedOpensLeaveTheEditorAndTheStoredList)
 {
     const QStringList list = Entries("w", 32);
@@ -95,11 +97,38 @@ TEST_F(WordFileStoreTest, FailedOpensLeaveTheEditorAndTheStoredList)
     m_store->FirstLoad();
     ASSERT_EQ(m_words->Count(), 32);
 
-    const QString damagedDeck = WriteBytes("deck.apkg", QByteArrayLiteral("PK\x03\x04 not a deck at all"));
-    const QString missing = PathOf("gone.rtf");
-    for (const QString &file : {damagedDeck, missing}) {
-        const QString error = ErrorOf([&] { m_store->Open(file); });
-        EXPECT_TRUE(error.startsWith("Cannot open file \"" + QDir::toNativeSeparators(file) + "\".")) << error.toStdString();
+    const QString huge = PathOf("huge.txt");
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(600) << 20));   // sparse: costs no disk
+    }
+    const QString fifo = PathOf("fifo.txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString device = PathOf("zero.txt");
+    ASSERT_TRUE(QFile::link("/dev/zero", device));
+    const struct
+    {
+        QString file;
+        QString reason;   // what follows the file's name; empty: any
+    } cases[] = {
+        {WriteBytes("deck.apkg", QByteArrayLiteral("PK\x03\x04 not a deck at all")), QString()},
+        {PathOf("gone.rtf"), "No such file or directory"},
+        {WriteBytes("empty.txt", ""), "It holds no entries"},
+        {WriteBytes("blank.txt", " \n\t\r\n\n"), "It holds no entries"},
+        {WriteBytes("empty.rtf", WriteRtfParagraphs({})), "It holds no entries"},
+        {WriteBytes("empty.xlsx", ""), "It holds no entries"},
+        {fifo, "It is not a regular file"},
+        {device, "It is not a regular file"},
+        {huge, QStringLiteral("It is too large: 600 MB, the limit is %1 MB").arg(WordFileSizeLimit() >> 20)},
+    };
+    for (const auto &c : cases) {
+        QElapsedTimer timer;
+        timer.start();
+        const QString error = ErrorOf([&] { m_store->Open(c.file); });
+        EXPECT_LT(timer.elapsed(), 2000) << c.file.toStdString();
+        const QString named = "Cannot open file \"" + QDir::toNativeSeparators(c.file) + "\". ";
+        EXPECT_TRUE(error.startsWith(named + c.reason)) << error.toStdString();
         EXPECT_TRUE(error.endsWith(". The word list in the editor was not changed.")) << error.toStdString();
         EXPECT_EQ(m_words->Lines().mid(0, 32), list);
         EXPECT_FALSE(m_store->WordsChanged());
@@ -184,13 +213,23 @@ TEST_F(WordFileStoreTest, EmptyListIsNeverKeptOverAFullOne)
     WriteList("kwords.rtf", Entries("full", 5));
     const QByteArray full = ReadBytes(WordFile());
     m_store->FirstLoad();
-    m_store->Open(WriteBytes("empty.txt", ""));
+    // Cleared and saved: the list it replaced is kept.
+    m_words->Clear();
     EXPECT_FALSE(SaveAll().failure);
+    EXPECT_EQ(ReadWordFile(WordFile()), QStringList{""});
     EXPECT_EQ(ReadBytes(PathOf("kwords.rtf.bak")), full);
-    m_store->Open(WriteBytes("other.txt", "x#1\n"));
+    // Cleared again after typing: only a list with words becomes a backup.
+    m_words->SetLines({"x#1"});
     EXPECT_FALSE(SaveAll().failure);
-    EXPECT_EQ(Backups(), QStringList{"kwords.rtf.bak"});
-    EXPECT_EQ(ReadBytes(PathOf("kwords.rtf.bak")), full);
+    const QByteArray typed = ReadBytes(WordFile());
+    m_words->SetLines({"  ", ""});
+    EXPECT_FALSE(SaveAll().failure);
+    EXPECT_EQ(ReadBytes(PathOf("kwords.rtf.bak")), typed);
+    m_words->SetLines({"y#1"});
+    EXPECT_FALSE(SaveAll().failure);
+    EXPECT_EQ(Backups(), (QStringList{"kwords.rtf.bak", "kwords.rtf.bak.1"}));
+    EXPECT_EQ(ReadBytes(PathOf("kwords.rtf.bak")), typed);
+    EXPECT_EQ(ReadBytes(PathOf("kwords.rtf.bak.1")), full);
 }
 
 TEST_F(WordFileStoreTest, BackupKeepsTheModeAndOwnerOfTheList)
@@ -510,29 +549,66 @@ TEST_F(AsUser, ReadOnlySettingsFileDoesNotKeepTheListFromBeingSaved)
     }
 }
 
-// A list that cannot be read at the first load stays as it is until the user saves a
-// list of their own; then it is kept whole as the backup, mode and all.
-TEST_F(AsUser, UnreadableListIsKeptAsideOnlyWhenTheUserSaves)
+// A list that cannot be read at the first load stays as it is: a save does not write
+// over it while it cannot be read, and says so; once readable it is kept as the backup.
+TEST_F(AsUser, UnreadableListIsNeverWrittenOver)
 {
     if (RanElsewhere())
         return;
     WriteList("kwords.rtf", {"mine#1"});
+    const QByteArray mine = ReadBytes(WordFile());
     ASSERT_EQ(::chmod(QFile::encodeName(WordFile()).constData(), 0), 0);
-    const QString error = ErrorOf([&] { m_store->FirstLoad(); });
-    EXPECT_TRUE(error.startsWith("Cannot open file \"" + QDir::toNativeSeparators(WordFile()) + "\". Permission denied."))
-        << error.toStdString();
-    EXPECT_TRUE(error.endsWith(". The file will be kept as kwords.rtf.bak before the next save.")) << error.toStdString();
-    EXPECT_FALSE(SaveAll().failure);
-    EXPECT_EQ(Backups(), QStringList());   // nothing typed: nothing written
+    const QString named = "Cannot open file \"" + QDir::toNativeSeparators(WordFile()) + "\". Permission denied. ";
+    const QString note = "The file was left as it is and nothing was written over it.";
+    EXPECT_EQ(ErrorOf([&] { m_store->FirstLoad(); }), named + note);
+    EXPECT_FALSE(SaveAll().failure);   // nothing typed: nothing to write
 
     m_words->SetLines({"typed#1"});
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const WordFileStore::Outcome outcome = SaveAll();
+        ASSERT_TRUE(outcome.failure);
+        EXPECT_EQ(*outcome.failure, named + note);
+    }
+    EXPECT_EQ(QDir(m_dir.path()).entryList({"kwords*"}, QDir::Files), QStringList{"kwords.rtf"});
+    ASSERT_EQ(::chmod(QFile::encodeName(WordFile()).constData(), 0600), 0);
+    EXPECT_EQ(ReadBytes(WordFile()), mine);
+
     const WordFileStore::Outcome outcome = SaveAll();
     EXPECT_FALSE(outcome.failure);
-    EXPECT_FALSE(outcome.notice);   // told at the load already
     EXPECT_EQ(ReadWordFile(WordFile()), QStringList{"typed#1"});
-    EXPECT_EQ(QFileInfo(PathOf("kwords.rtf.bak")).permissions() & 0x7777, QFileDevice::Permissions());
-    ASSERT_EQ(::chmod(QFile::encodeName(PathOf("kwords.rtf.bak")).constData(), 0600), 0);
-    EXPECT_EQ(ReadWordFile(PathOf("kwords.rtf.bak")), QStringList{"mine#1"});
+    EXPECT_EQ(ReadBytes(PathOf("kwords.rtf.bak")), mine);
+}
+
+// Both files unreadable at the save (taken away after the start): both are kept whole,
+// the edit stays in the editor and is saved once they can be read again.
+TEST_F(AsUser, FilesThatCannotBeReadAtTheSaveAreKeptWithTheEdit)
+{
+    if (RanElsewhere())
+        return;
+    WriteList("kwords.rtf", {"mine#1"});
+    WriteBytes("kmnt.ini", "[TrBars]\nTrBars1=2\n");
+    const QByteArray list = ReadBytes(WordFile());
+    const QByteArray settings = ReadBytes(IniPath());
+    m_store->FirstLoad();
+    m_words->SetLines({"mine#1", "typed#2"});
+    for (const QString &file : {WordFile(), IniPath()})
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0), 0);
+
+    const WordFileStore::Outcome outcome = SaveAll();
+    ASSERT_TRUE(outcome.failure);
+    EXPECT_EQ(*outcome.failure, "Unable to write to " + QDir::toNativeSeparators(IniPath()) + ".\nPermission denied\n\n"
+                                    + "Cannot open file \"" + QDir::toNativeSeparators(WordFile())
+                                    + "\". Permission denied. The file was left as it is and nothing was written over it.");
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files, QDir::Name), (QStringList{"kmnt.ini", "kwords.rtf"}));
+    for (const QString &file : {WordFile(), IniPath()})
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0600), 0);
+    EXPECT_EQ(ReadBytes(WordFile()), list);
+    EXPECT_EQ(ReadBytes(IniPath()), settings);
+    EXPECT_TRUE(m_store->WordsChanged());
+
+    EXPECT_FALSE(SaveAll().failure);
+    EXPECT_EQ(ReadWordFile(WordFile()), (QStringList{"mine#1", "typed#2"}));
+    EXPECT_EQ(IniFile(IniPath()).ReadInteger("TrBars", "TrBars1", 0), 7);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "NoteFieldText.h"
 #include "PackageReader.h"
 #include "RtfReader.h"
+#include "RegularFile.h"
 #include "RtfWriter.h"
 #include "SystemReason.h"
 #include "TextDecoder.h"
@@ -29,7 +30,7 @@ QString NativeFullPath(const QString &path)
 }
 
 // "<what> file "<path>". <reason>": the reason goes in without its own full stop.
-AppError FileError(const char *what, const QString &path, QString reason)
+QString FileErrorText(const char *what, const QString &path, QString reason)
 {
     // Qt words this case in its own way for reading and for writing; the system's
     // description is the same for both.
@@ -40,8 +41,35 @@ AppError FileError(const char *what, const QString &path, QString reason)
         reason.chop(1);
     if (reason.isEmpty())
         reason = QStringLiteral("Unknown error");
-    return AppError(QString::fromLatin1(what) + QStringLiteral(" file \"") + NativeFullPath(path)
-                    + QStringLiteral("\". ") + reason);
+    // A sentence of its own after the file's name.
+    reason[0] = reason.at(0).toUpper();
+    return QString::fromLatin1(what) + QStringLiteral(" file \"") + NativeFullPath(path) + QStringLiteral("\". ")
+        + reason;
+}
+
+AppError FileError(const char *what, const QString &path, const QString &reason)
+{
+    return AppError(FileErrorText(what, path, reason));
+}
+
+// The file could not be opened or read: nothing is known of what it holds.
+FileReadError ReadError(const QString &path, const QString &reason)
+{
+    return FileReadError(FileErrorText("Cannot open", path, reason));
+}
+
+// Opens a regular file for reading, never blocking on a FIFO or a device.
+void OpenForReading(QFile &file, const QString &path, QIODevice::OpenMode extra = {})
+{
+    QString reason;
+    if (OpenRegularFile(file, path, &reason, extra) != RegularFileOpen::Opened)
+        throw ReadError(path, reason);
+}
+
+QString Megabytes(qint64 bytes, bool roundUp)
+{
+    constexpr qint64 MB = 1024 * 1024;
+    return QString::number(roundUp ? (bytes + MB - 1) / MB : bytes / MB);
 }
 
 // The rest of an open file; "Failed to Load Stream" when reading it fails.
@@ -49,7 +77,7 @@ QByteArray ReadRest(QFile &file)
 {
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw AppError(QStringLiteral("Failed to Load Stream"));
+        throw FileReadError(QStringLiteral("Failed to Load Stream"));
     return bytes;
 }
 
@@ -84,8 +112,7 @@ TextKind TextKindOf(const QString &path)
 QString ReadPackage(const QString &path, const std::function<void(QByteArrayView)> &seen, WordFileReadNotes *notes)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError("Cannot open", path, file.errorString());
+    OpenForReading(file, path);
     if (seen) {
         const QByteArray bytes = ReadRest(file);
         seen(bytes);
@@ -225,9 +252,11 @@ QString ReadWordFileText(const QString &path, const std::function<void(QByteArra
 {
     QFile file(path);
     // Unbuffered: every chunk goes straight from the file into the one buffer.
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw FileError("Cannot open", path, file.errorString());
+    OpenForReading(file, path, QIODevice::Unbuffered);
     const qint64 total = file.size();
+    // Refused before a byte is read: its text would not fit beside the rest.
+    if (const qint64 limit = WordFileSizeLimit(); total > limit)
+        throw FileError("Cannot open", path, TooLargeReason(total, limit));
     qint64 done = 0;
     // Small enough to stay in the cache and cost no fresh memory worth the name;
     // large enough that the calls are few.
@@ -237,7 +266,7 @@ QString ReadWordFileText(const QString &path, const std::function<void(QByteArra
     const auto readInto = [&](qsizetype offset) {
         const qint64 count = file.read(buffer.data() + offset, ChunkSize - offset);
         if (count < 0 || file.error() != QFileDevice::NoError)
-            throw AppError(QStringLiteral("Failed to Load Stream"));
+            throw FileReadError(QStringLiteral("Failed to Load Stream"));
         const QByteArrayView chunk(buffer.constData() + offset, qsizetype(count));
         if (seen && count > 0)
             seen(chunk);
@@ -282,9 +311,46 @@ QString ReadWordFileText(const QString &path, const std::function<void(QByteArra
 QByteArray ReadFileBytes(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError("Cannot open", path, file.errorString());
+    OpenForReading(file, path);
     return ReadRest(file);
+}
+
+qint64 WordFileSizeLimit()
+{
+    constexpr qint64 Most = qint64(256) * 1024 * 1024;
+    // What the system could still give without swapping, in kB.
+    QFile info(QStringLiteral("/proc/meminfo"));
+    if (!info.open(QIODevice::ReadOnly | QIODevice::Text))
+        return Most;
+    for (QByteArray line = info.readLine(); !line.isEmpty(); line = info.readLine()) {
+        if (!line.startsWith("MemAvailable:"))
+            continue;
+        bool ok = false;
+        const qint64 kilobytes = line.mid(13).trimmed().split(' ').value(0).toLongLong(&ok);
+        return ok ? std::min(Most, kilobytes * 1024 / 4) : Most;
+    }
+    return Most;
+}
+
+QString TooLargeReason(qint64 size, qint64 limit)
+{
+    return ReasonInInterfaceLanguage("It is too large: %1 MB, the limit is %2 MB",
+                                     "Файл слишком велик: %1 МБ, предел — %2 МБ")
+        .arg(Megabytes(size, true), Megabytes(limit, false));
+}
+
+bool HoldsEntries(QStringView text)
+{
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            return true;
+    }
+    return false;
+}
+
+AppError NoEntriesError(const QString &path)
+{
+    return FileError("Cannot open", path, ReasonInInterfaceLanguage("It holds no entries", "В нём нет ни одной записи"));
 }
 
 void WriteFileBytes(const QString &path, const QByteArray &bytes)
