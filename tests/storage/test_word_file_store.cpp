@@ -23,6 +23,12 @@
 
 #include <memory>
 
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -139,6 +145,68 @@ TEST_F(WordFileStoreTest, FailedOpensLeaveTheEditorAndTheStoredList)
         EXPECT_EQ(ReadBytes(WordFile()), stored);
         EXPECT_EQ(Backups(), QStringList());
     }
+}
+
+// Every descriptor of the process taken, as a flood of connections would take them;
+// given back at the end of the scope.
+class DescriptorsTaken
+{
+public:
+    DescriptorsTaken()
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_limit);
+        rlimit lower = m_limit;
+        lower.rlim_cur = std::min<rlim_t>(m_limit.rlim_cur, 1024);
+        ::setrlimit(RLIMIT_NOFILE, &lower);
+        for (int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC); fd >= 0; fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC))
+            m_taken.push_back(fd);
+        m_error = errno;
+    }
+    ~DescriptorsTaken()
+    {
+        for (const int fd : m_taken)
+            ::close(fd);
+        ::setrlimit(RLIMIT_NOFILE, &m_limit);
+    }
+    int Error() const { return m_error; }
+
+private:
+    rlimit m_limit{};
+    std::vector<int> m_taken;
+    int m_error = 0;
+};
+
+// With no descriptor left the save can open neither file: both are kept whole, nothing
+// is set aside, the edit stays and is saved once descriptors are free again.
+TEST_F(WordFileStoreTest, NoDescriptorLeftKeepsBothFilesAndTheEdit)
+{
+    WriteList("kwords.rtf", {"mine#1"});
+    WriteBytes("kmnt.ini", "[TrBars]\nTrBars1=2\n");
+    const QByteArray list = ReadBytes(WordFile());
+    const QByteArray settings = ReadBytes(IniPath());
+    m_store->FirstLoad();
+    m_words->SetLines({"mine#1", "typed#2"});
+
+    WordFileStore::Outcome outcome;
+    {
+        const DescriptorsTaken taken;
+        ASSERT_EQ(taken.Error(), EMFILE);
+        outcome = SaveAll();
+    }
+    ASSERT_TRUE(outcome.failure);
+    EXPECT_EQ(*outcome.failure, "Unable to write to " + QDir::toNativeSeparators(IniPath()) + ".\nToo many open files\n\n"
+                                    + "Cannot open file \"" + QDir::toNativeSeparators(WordFile())
+                                    + "\". Too many open files. The file was left as it is and nothing was written over it.");
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
+              (QStringList{"kmnt.ini", "kwords.rtf"}));
+    EXPECT_EQ(ReadBytes(WordFile()), list);
+    EXPECT_EQ(ReadBytes(IniPath()), settings);
+    EXPECT_TRUE(m_store->WordsChanged());
+
+    EXPECT_FALSE(SaveAll().failure);
+    EXPECT_EQ(ReadWordFile(WordFile()), (QStringList{"mine#1", "typed#2"}));
+    EXPECT_EQ(IniFile(IniPath()).ReadInteger("TrBars", "TrBars1", 0), 7);
+    EXPECT_EQ(Backups(), QStringList());
 }
 
 // The first save after an Open keeps the list it replaces, in the rotation; later saves
