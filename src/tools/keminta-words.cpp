@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <sys/stat.h>
@@ -59,10 +60,19 @@ bool SameFile(const QString &a, const QString &b)
         && first.st_ino == second.st_ino;
 }
 
+// The lines of a list that show and convert take: a file with no entries is an error.
+QStringList EntryLines(const QString &path)
+{
+    QStringList lines = CountedLines(path);
+    if (std::none_of(lines.cbegin(), lines.cend(), [](const QString &line) { return HoldsEntries(line); }))
+        throw NoEntriesError(path);
+    return lines;
+}
+
 int Show(const QString &path)
 {
     QByteArray out;
-    for (const QString &line : CountedLines(path)) {
+    for (const QString &line : EntryLines(path)) {
         out += line.toUtf8();
         out += '\n';
     }
@@ -80,7 +90,7 @@ int Convert(const QString &in, const QString &out)
     if (SameFile(in, out))
         throw AppError(QStringLiteral("Cannot create file \"%1\". It is the file being converted; name another file")
                            .arg(QDir::toNativeSeparators(QFileInfo(out).absoluteFilePath())));
-    const QStringList lines = CountedLines(in);
+    const QStringList lines = EntryLines(in);
     if (out.endsWith(QLatin1String(".rtf"), Qt::CaseInsensitive))
         WriteWordFile(out, lines);
     else if (out.endsWith(QLatin1String(".tsv"), Qt::CaseInsensitive))
