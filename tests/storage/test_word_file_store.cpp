@@ -4,6 +4,7 @@
 #include "Backups.h"
 #include "FilesLocation.h"
 #include "IniFile.h"
+#include "MustRun.h"
 #include "RtfWriter.h"
 #include "SystemReason.h"
 #include "TempFolderTest.h"
@@ -497,6 +498,47 @@ TEST_F(WordFileStoreTest, NoWritableFolderSaysOnceThatNothingIsSaved)
     EXPECT_TRUE(first.failure->startsWith("Nothing will be saved")) << first.failure->toStdString();
     EXPECT_FALSE(SaveAll().failure);
     EXPECT_FALSE(QFileInfo::exists(PathOf("nowhere")));
+}
+
+// An installed copy never writes beside itself: only a folder of the user's own outside
+// the system's folders is a portable copy's. The files then go to the configuration
+// folder, read from beside the program while missing there.
+TEST_F(WordFileStoreTest, OnlyTheUsersOwnFolderOutsideTheSystemIsPortable)
+{
+    if (::geteuid() != 0)
+        CANNOT_RUN_HERE("a folder of another user's needs root to make");
+    const QString config = PathOf("config");
+    qputenv("XDG_CONFIG_HOME", config.toUtf8());
+    const QString own = PathOf("own");
+    const QString others = PathOf("others");
+    ASSERT_TRUE(QDir().mkpath(own));
+    ASSERT_TRUE(QDir().mkpath(others));
+    ASSERT_EQ(::chown(QFile::encodeName(others).constData(), 65534, 65534), 0);
+    ASSERT_TRUE(QFile::link("/usr/lib", PathOf("linked")));
+    const struct
+    {
+        QString folder;
+        bool portable;
+    } cases[] = {
+        {own, true},
+        {others, false},          // writable for root, still someone else's copy
+        {"/usr/bin", false},      // root running the installed program
+        {"/usr/local/bin", false},
+        {"/opt/keminta", false},
+        {"/bin", false},
+        {"/sbin", false},
+        {"/lib/keminta", false},
+        {PathOf("linked"), false},   // the system's folder by another name
+    };
+    for (const auto &c : cases) {
+        const FilesLocation location = FilesLocationFor(c.folder);
+        EXPECT_EQ(location.dir, c.portable ? c.folder + '/' : config + "/Keminta/") << c.folder.toStdString();
+        EXPECT_EQ(location.seedDir, c.portable ? QString() : c.folder + '/') << c.folder.toStdString();
+        EXPECT_TRUE(location.writable) << c.folder.toStdString();
+    }
+    EXPECT_EQ(QDir(others).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    EXPECT_FALSE(QFileInfo::exists("/usr/bin/kmnt.ini"));
+    qunsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(SystemReason, CommonReasonsFollowTheInterfaceLanguage)
