@@ -425,4 +425,39 @@ TEST(BadInput, FiftyMegabyteRtfEndsInTimeAndMemory)
     EXPECT_TRUE(run.out.endsWith("word" + last + "#слово " + last + " аб\n"));
 }
 
+// A plain-text list is shown as it is read, never held whole beside its lines: the
+// peak stays within three times the file's size (about 1.2 times on an idle machine).
+TEST(BadInput, BigTextIsShownWithinThreeTimesItsSize)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("big.txt");
+    qint64 fileSize = 0;
+    int lines = 0;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QByteArray chunk;
+        while (fileSize < (qint64(60) << 20)) {
+            chunk += "word" + QByteArray::number(lines) + "#слово " + QByteArray::number(lines) + '\n';
+            ++lines;
+            if (chunk.size() > (1 << 20)) {
+                ASSERT_EQ(file.write(chunk), chunk.size());
+                fileSize += chunk.size();
+                chunk.clear();
+            }
+        }
+        ASSERT_EQ(file.write(chunk), chunk.size());
+        fileSize += chunk.size();
+    }
+    const ToolRun run = RunTool(dir, {"show", path}, 60000);
+    ASSERT_FALSE(run.timedOut) << run;
+    ASSERT_EQ(run.signal, 0) << run;
+    EXPECT_EQ(run.exitCode, 0) << run;
+    EXPECT_LT(qint64(run.peakKb) * 1024, 3 * fileSize) << "peak " << run.peakKb / 1024 << " MB";
+    std::cout << "60 MB text: " << run.ms << " ms, peak " << run.peakKb / 1024 << " MB" << std::endl;
+    EXPECT_EQ(run.out.size(), fileSize);
+    EXPECT_EQ(run.out.count('\n'), lines);
+    EXPECT_TRUE(run.out.endsWith("word" + QByteArray::number(lines - 1) + "#слово " + QByteArray::number(lines - 1) + '\n'));
+}
+
 } // namespace

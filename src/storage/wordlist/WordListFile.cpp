@@ -16,10 +16,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <optional>
 
 namespace {
@@ -247,8 +249,46 @@ QStringList DecodeWordFile(const QByteArray &bytes)
     return SplitLines(DecodePlainText(bytes));
 }
 
-QString ReadWordFileText(const QString &path, const std::function<void(QByteArrayView)> &seen,
-                         WordFileReadNotes *notes, const WordFileReadProgress &progress)
+namespace {
+
+// Gives a plain-text list in Unicode a part at a time, each part but the last ending
+// after a line feed (a CR LF and a surrogate pair stay whole); false, having given
+// nothing, when it is to be decoded whole: a code page's text or a spreadsheet's rows.
+bool GiveTextInParts(TextKind kind, const QByteArray &bytes, const std::function<void(QStringView)> &take)
+{
+    if (kind == TextKind::Csv || kind == TextKind::Tsv || (kind == TextKind::Txt && bytes.contains('\t')))
+        return false;
+    const std::optional<UnicodeText> unicode = UnicodeTextOf(bytes);
+    if (!unicode)
+        return false;
+    QStringDecoder decoder(unicode->encoding);
+    constexpr qsizetype PartBytes = 1 << 20;
+    QByteArrayView rest = QByteArrayView(bytes).sliced(unicode->markSize);
+    QString carried;
+    bool first = true;
+    while (!rest.isEmpty() || !carried.isEmpty()) {
+        const qsizetype size = std::min(rest.size(), PartBytes);
+        QString part = carried + decoder(rest.first(size));
+        rest = rest.sliced(size);
+        // A flash-card program's export header makes the .txt file a spreadsheet.
+        if (std::exchange(first, false) && kind == TextKind::Txt && StartsWithDelimitedHeader(part))
+            return false;
+        const qsizetype cut = rest.isEmpty() ? part.size() : part.lastIndexOf(u'\n') + 1;
+        carried = part.sliced(cut);
+        part.truncate(cut);
+        if (unicode->encoding != QStringConverter::Utf8)
+            part = WithoutLoneSurrogates(std::move(part));
+        if (!part.isEmpty())
+            take(part);
+    }
+    return true;
+}
+
+// ReadWordFileText; with `parts`, a plain-text list in Unicode goes to it a part at a
+// time (GiveTextInParts) and nothing is returned.
+QString ReadWordFile(const QString &path, const std::function<void(QByteArrayView)> &seen, WordFileReadNotes *notes,
+                     const WordFileReadProgress &progress, const std::function<void(QStringView)> &parts,
+                     bool *given)
 {
     QFile file(path);
     // Unbuffered: every chunk goes straight from the file into the one buffer.
@@ -305,7 +345,27 @@ QString ReadWordFileText(const QString &path, const std::function<void(QByteArra
     bytes.append(head);
     for (QByteArrayView chunk = readInto(0); !chunk.isEmpty(); chunk = readInto(0))
         bytes.append(chunk);
+    if (parts && GiveTextInParts(TextKindOf(path), bytes, parts)) {
+        *given = true;
+        return QString();
+    }
     return TextOfLines(path, TextKindOf(path), std::move(bytes), notes);
+}
+
+} // namespace
+
+QString ReadWordFileText(const QString &path, const std::function<void(QByteArrayView)> &seen,
+                         WordFileReadNotes *notes, const WordFileReadProgress &progress)
+{
+    return ReadWordFile(path, seen, notes, progress, {}, nullptr);
+}
+
+void ReadWordFileParts(const QString &path, const std::function<void(QStringView)> &take, WordFileReadNotes *notes)
+{
+    bool given = false;
+    const QString text = ReadWordFile(path, {}, notes, {}, take, &given);
+    if (!given)
+        take(text);
 }
 
 QByteArray ReadFileBytes(const QString &path)

@@ -62,6 +62,13 @@ bool HoldsEntries(QStringView text);
 // not taken in place of the editor's.
 AppError NoEntriesError(const QString &path);
 
+// Reads a word list file as ReadWordFileText does, giving its text to `take` in parts,
+// in order: a plain-text list in Unicode is decoded a part at a time (each part but the
+// last ends after a line feed), so that no more than its bytes and one part are held;
+// any other file is read whole and given as one part. The same errors.
+void ReadWordFileParts(const QString &path, const std::function<void(QStringView part)> &take,
+                       WordFileReadNotes *notes = nullptr);
+
 // Whether tab-separated text is a table: lines with tabs and no "#", or every
 // non-empty line with the same number of tabs and no "#" before the first one.
 bool IsTabTable(QStringView text);
