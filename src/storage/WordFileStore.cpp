@@ -129,6 +129,9 @@ QString WordFileStore::KeptAsideNotice(const QString &backupPath)
 std::optional<WordFileStamp> WordFileStore::ReadIntoEditor(const QString &path, const EditorReader &read,
                                                            bool requireEntries)
 {
+    // Refused before a byte is read: the editor's document would not fit.
+    if (const qint64 size = QFileInfo(path).size(), limit = EditorFileSizeLimit(); size > limit)
+        throw TooLargeError(path, size, limit);
     WordFileStamp::Builder stamp;
     const auto seen = [&](QByteArrayView bytes) { stamp.Add(bytes); };
     if (read) {

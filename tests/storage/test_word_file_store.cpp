@@ -104,12 +104,14 @@ TEST_F(WordFileStoreTest, FailedOpensLeaveTheEditorAndTheStoredList)
     m_store->FirstLoad();
     ASSERT_EQ(m_words->Count(), 32);
 
-    const QString huge = PathOf("huge.txt");
-    {
-        QFile file(huge);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(file.resize(qint64(600) << 20));   // sparse: costs no disk
-    }
+    const auto sparse = [&](const QString &name, qint64 megabytes) {
+        QFile file(PathOf(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(file.resize(megabytes << 20));   // sparse: costs no disk
+        return file.fileName();
+    };
+    const QString huge = sparse("huge.txt", 600);
+    const QString big = sparse("big.txt", (EditorFileSizeLimit() >> 20) + 1);
     const QString fifo = PathOf("fifo.txt");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString device = PathOf("zero.txt");
@@ -127,7 +129,10 @@ TEST_F(WordFileStoreTest, FailedOpensLeaveTheEditorAndTheStoredList)
         {WriteBytes("empty.xlsx", ""), "It holds no entries"},
         {fifo, "It is not a regular file"},
         {device, "It is not a regular file"},
-        {huge, QStringLiteral("It is too large: 600 MB, the limit is %1 MB").arg(WordFileSizeLimit() >> 20)},
+        {huge, QStringLiteral("It is too large: 600 MB, the limit is %1 MB").arg(EditorFileSizeLimit() >> 20)},
+        {big, QStringLiteral("It is too large: %1 MB, the limit is %2 MB")
+                  .arg((EditorFileSizeLimit() >> 20) + 1)
+                  .arg(EditorFileSizeLimit() >> 20)},
     };
     for (const auto &c : cases) {
         QElapsedTimer timer;

@@ -296,7 +296,7 @@ QString ReadWordFile(const QString &path, const std::function<void(QByteArrayVie
     const qint64 total = file.size();
     // Refused before a byte is read: its text would not fit beside the rest.
     if (const qint64 limit = WordFileSizeLimit(); total > limit)
-        throw FileError("Cannot open", path, TooLargeReason(total, limit));
+        throw TooLargeError(path, total, limit);
     qint64 done = 0;
     // Small enough to stay in the cache and cost no fresh memory worth the name;
     // large enough that the calls are few.
@@ -375,21 +375,46 @@ QByteArray ReadFileBytes(const QString &path)
     return ReadRest(file);
 }
 
-qint64 WordFileSizeLimit()
+namespace {
+
+// What the system could still give without swapping; none when it does not say.
+std::optional<qint64> AvailableMemory()
 {
-    constexpr qint64 Most = qint64(256) * 1024 * 1024;
-    // What the system could still give without swapping, in kB.
     QFile info(QStringLiteral("/proc/meminfo"));
     if (!info.open(QIODevice::ReadOnly | QIODevice::Text))
-        return Most;
+        return std::nullopt;
     for (QByteArray line = info.readLine(); !line.isEmpty(); line = info.readLine()) {
         if (!line.startsWith("MemAvailable:"))
             continue;
         bool ok = false;
         const qint64 kilobytes = line.mid(13).trimmed().split(' ').value(0).toLongLong(&ok);
-        return ok ? std::min(Most, kilobytes * 1024 / 4) : Most;
+        if (ok)
+            return kilobytes * 1024;
     }
-    return Most;
+    return std::nullopt;
+}
+
+qint64 SizeLimit(qint64 most, int shareOfMemory)
+{
+    const std::optional<qint64> available = AvailableMemory();
+    return available ? std::min(most, *available / shareOfMemory) : most;
+}
+
+} // namespace
+
+qint64 WordFileSizeLimit()
+{
+    return SizeLimit(qint64(256) << 20, 4);
+}
+
+qint64 EditorFileSizeLimit()
+{
+    return SizeLimit(qint64(64) << 20, 16);
+}
+
+AppError TooLargeError(const QString &path, qint64 size, qint64 limit)
+{
+    return FileError("Cannot open", path, TooLargeReason(size, limit));
 }
 
 QString TooLargeReason(qint64 size, qint64 limit)

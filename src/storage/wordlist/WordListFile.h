@@ -1,12 +1,12 @@
 #pragma once
 
+#include "AppError.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-
-class AppError;
 
 // The lines of a word list file's bytes: RTF paragraphs, or plain text when the
 // bytes are not RTF.
@@ -52,8 +52,16 @@ QString ReadWordFileText(const QString &path,
 // the system has available is less. Its text takes twice its size and more.
 qint64 WordFileSizeLimit();
 
+// The largest file the editor takes: 64 MB, less when a sixteenth of the memory the
+// system has available is less. A text edit holds about 15 times a file's size (a
+// 200 MB list: 3 GB, and 100 s to fill it).
+qint64 EditorFileSizeLimit();
+
 // "It is too large: <size> MB, the limit is <limit> MB", in the interface language.
 QString TooLargeReason(qint64 size, qint64 limit);
+
+// "Cannot open file "<path>". " and TooLargeReason.
+AppError TooLargeError(const QString &path, qint64 size, qint64 limit);
 
 // Whether the text holds a line with anything but blanks on it: an entry.
 bool HoldsEntries(QStringView text);
