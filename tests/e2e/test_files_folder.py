@@ -63,6 +63,34 @@ class FilesFolderTest(rig.DesktopTestCase):
         self.assertEqual(app.read("kwords.rtf"), WORDS_RTF, "the list did not survive")
         self.assertFalse(os.path.exists(app.file("kwords.rtf.bak")), "nothing changed, yet a backup was made")
 
+    def test_refused_opens_say_why_and_keep_the_editors_list(self):
+        folder = self.desktop.new_app_folder({"kwords.rtf": WORDS_RTF, "empty.txt": b"", "blank.csv": b"\n \n"})
+        with open(os.path.join(folder, "huge.txt"), "wb") as huge:
+            huge.truncate(600 * 1024 * 1024)   # sparse: costs no disk
+        os.mkfifo(os.path.join(folder, "fifo.txt"))
+        app = self.launch_wrapped(folder, [])
+        self.wait_first_tick(app)
+        self.assertTrue(rig.wait_idle(app.pid))
+        for name, reason in (("empty.txt", "holds no entries"), ("blank.csv", "holds no entries"),
+                             ("huge.txt", "600 MB"), ("fifo.txt", "not a regular file")):
+            with self.subTest(opened=name):
+                self.assertTrue(app.restore_by_double_click())
+                started = time.monotonic()
+                app.open_through_settings(os.path.join(folder, name))
+                box = rig.wait_for(app.error_box, 5)
+                self.assertTrue(box, "opening %s gave no error:\n%s" % (name, app.output()))
+                self.assertLess(time.monotonic() - started, 10)
+                self.dismiss(app, box)
+                lifecyclerig.hide_by_minimising(app)
+                self.assertTrue(rig.wait_for(lambda: not app.settings_visible(), 5), "Hide did not hide")
+                self.assertIsNone(app.error_box())
+                self.assertEqual(app.read("kwords.rtf"), WORDS_RTF)
+        self.assertTrue(lifecyclerig.card_changes(app), "the card stopped")
+        app.exit_through_tray_menu()
+        self.assertEqual(app.wait(5), 0, app.output())
+        self.assertEqual(app.read("kwords.rtf"), WORDS_RTF, "the list did not survive")
+        self.assertFalse(os.path.exists(app.file("kwords.rtf.bak")), "nothing changed, yet a backup was made")
+
     def test_open_of_another_list_then_exit_keeps_the_replaced_list_as_bak(self):
         folder = self.desktop.new_app_folder({"kwords.rtf": WORDS_RTF, "other.txt": "sun#солнце\n"})
         app = self.launch_wrapped(folder, [])
