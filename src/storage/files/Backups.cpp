@@ -95,14 +95,4 @@ QString Keep(const QString &file, const QByteArray &bytes, bool empty)
     return newest;
 }
 
-QString MoveIn(const QString &file)
-{
-    RefuseFolders(file);
-    MoveOn(file);
-    const QString newest = PathOf(file);
-    if (std::rename(QFile::encodeName(file).constData(), QFile::encodeName(newest).constData()) != 0)
-        throw CannotCreate(newest, SystemReason(errno));
-    return newest;
-}
-
 } // namespace Backups

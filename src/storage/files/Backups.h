@@ -22,9 +22,4 @@ QString PathOf(const QString &file, int age = 0);
 // The new backup is written whole ("<file>.bak.new", synced) before any other moves.
 QString Keep(const QString &file, const QByteArray &bytes, bool empty);
 
-// Moves the file itself into the newest backup's place (a file that cannot be read
-// cannot be copied); the older ones move one place on. Returns the backup's path, or
-// throws as Keep.
-QString MoveIn(const QString &file);
-
 } // namespace Backups
