@@ -88,6 +88,9 @@ bool LoadWordFileWithProgress(QWidget *parent, WordList &words, const QString &p
         std::rethrow_exception(failure);
     if (stopped || cancelled || dialog.wasCanceled())
         return false;
+    // An empty file is no list to put in place of the editor's.
+    if (!HoldsEntries(text))
+        throw NoEntriesError(path);
 
     if (text.size() <= kOneStepChars) {
         words.SetText(text);

@@ -16,7 +16,7 @@ class WordList;
 // it has come. Returns false when the user cancelled; the list is then as it was.
 // `label` is the dialog's text, in the interface language. `seen` gets the file's bytes
 // as ReadWordFileText gives them (on the reading thread). The errors of
-// ReadWordFileText, with the list as it was.
+// ReadWordFileText and NoEntriesError for a file with no entries, with the list as it was.
 bool LoadWordFileWithProgress(QWidget *parent, WordList &words, const QString &path, const QString &label,
                               const std::function<void(QByteArrayView)> &seen, WordFileReadNotes *notes);
 

@@ -1,9 +1,13 @@
 #include "FilesLocation.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -33,6 +37,30 @@ bool CanWriteBothFilesIn(const QString &dir)
     return true;
 }
 
+// A folder the system's packages install into: what a program there writes beside
+// itself outlives its removal, and root's files there are everyone's.
+bool IsSystemFolder(const QString &dir)
+{
+    QString path = QFileInfo(dir).canonicalFilePath();
+    if (path.isEmpty())
+        path = QFileInfo(dir).absoluteFilePath();
+    for (const char *system : {"/usr", "/opt", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32"}) {
+        const QString root = QString::fromLatin1(system);
+        if (path == root || path.startsWith(root + QLatin1Char('/')))
+            return true;
+    }
+    return false;
+}
+
+// A portable copy is one its user unpacked: a folder of their own outside the system's.
+bool IsPortableFolder(const QString &dir)
+{
+    if (dir.isEmpty() || IsSystemFolder(dir))
+        return false;
+    struct stat st;
+    return ::stat(QFile::encodeName(dir).constData(), &st) == 0 && st.st_uid == ::geteuid();
+}
+
 QString WithSlash(QString dir)
 {
     if (!dir.endsWith(QLatin1Char('/')))
@@ -53,7 +81,7 @@ QString FilesLocation::ReadPath(const QString &name) const
 
 FilesLocation FilesLocationFor(const QString &executableDir)
 {
-    if (CanWriteBothFilesIn(executableDir))
+    if (IsPortableFolder(executableDir) && CanWriteBothFilesIn(executableDir))
         return {WithSlash(executableDir), QString(), true};
 
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);

@@ -20,7 +20,9 @@ struct FilesLocation
     QString ReadPath(const QString &name) const;
 };
 
-// The choice for a given executable folder: that folder when both files can be written
-// there (each file that exists can be replaced, and a new file can be made), else the
-// per-user configuration folder "Keminta", created when missing.
+// The choice for a given executable folder: that folder when it is a portable copy's
+// (owned by the user running the program, and not a system folder: /usr, /opt, /bin,
+// /sbin, /lib and below) and both files can be written there (each file that exists
+// can be replaced, and a new file can be made), else the per-user configuration
+// folder "Keminta", created when missing.
 FilesLocation FilesLocationFor(const QString &executableDir);

@@ -4,7 +4,9 @@
 #include "AtomicWrite.h"
 #include "Backups.h"
 #include "IniFile.h"
+#include "RegularFile.h"
 #include "RtfWriter.h"
+#include "SystemReason.h"
 #include "WordList.h"
 #include "WordListFile.h"
 
@@ -56,6 +58,13 @@ QString WithNote(QString message, const QString &note)
     if (!message.endsWith(QLatin1Char('.')))
         message += QLatin1Char('.');
     return message + QLatin1Char(' ') + note;
+}
+
+// Why a file that could not be read was not written over.
+QString LeftAsItIsNote()
+{
+    return ReasonInInterfaceLanguage("The file was left as it is and nothing was written over it.",
+                                     "Файл оставлен как есть, поверх него ничего не записано.");
 }
 
 bool SameFile(const QString &a, const QString &b)
@@ -117,8 +126,12 @@ QString WordFileStore::KeptAsideNotice(const QString &backupPath)
 
 // ---- The list ----
 
-std::optional<WordFileStamp> WordFileStore::ReadIntoEditor(const QString &path, const EditorReader &read)
+std::optional<WordFileStamp> WordFileStore::ReadIntoEditor(const QString &path, const EditorReader &read,
+                                                           bool requireEntries)
 {
+    // Refused before a byte is read: the editor's document would not fit.
+    if (const qint64 size = QFileInfo(path).size(), limit = EditorFileSizeLimit(); size > limit)
+        throw TooLargeError(path, size, limit);
     WordFileStamp::Builder stamp;
     const auto seen = [&](QByteArrayView bytes) { stamp.Add(bytes); };
     if (read) {
@@ -127,6 +140,8 @@ std::optional<WordFileStamp> WordFileStore::ReadIntoEditor(const QString &path, 
     } else {
         // Read whole before the editor is touched: a failed read leaves it as it was.
         const QString text = ReadWordFileText(path, seen);
+        if (requireEntries && !HoldsEntries(text))
+            throw NoEntriesError(path);
         m_words.SetText(text);
     }
     return stamp.Stamp();
@@ -158,6 +173,13 @@ void WordFileStore::FirstLoad()
             // A read-only copy's list: the configuration folder does not hold it yet.
             m_seen = WordFileStamp::Absent();
         }
+    } catch (const FileReadError &error) {
+        m_seen.reset();
+        // Not read (no descriptor left, no permission, a FIFO): what it holds is unknown,
+        // so a save will not replace it until it can be read.
+        if (!own)
+            throw;
+        throw AppError(WithNote(error.Message(), LeftAsItIsNote()));
     } catch (const AppError &error) {
         m_seen.reset();
         // A folder in the file's place is not replaced: no backup will be made of it.
@@ -172,7 +194,7 @@ bool WordFileStore::Open(const QString &path, const EditorReader &read)
 {
     std::optional<WordFileStamp> stamp;
     try {
-        stamp = ReadIntoEditor(path, read);
+        stamp = ReadIntoEditor(path, read, true);
     } catch (const AppError &error) {
         throw AppError(WithNote(error.Message(), QStringLiteral("The word list in the editor was not changed.")));
     }
@@ -210,15 +232,15 @@ std::optional<QString> WordFileStore::SaveWords()
         QByteArray current;
         try {
             current = ReadFileBytes(path);
-        } catch (const AppError &) {
-            // Unreadable, so it cannot be copied: the file itself becomes the backup.
-            Backups::MoveIn(path);
-            if (m_seen)
-                notice = KeptAsideNotice(Backups::PathOf(path));
-            return WriteEditor(path, notice);
+        } catch (const FileReadError &error) {
+            // Not read now (no descriptor left, no permission, a FIFO): it cannot be
+            // copied, and what it holds is unknown, so it is not written over either.
+            throw AppError(WithNote(error.Message(), LeftAsItIsNote()));
         }
         const bool outside = !m_seen || *m_seen != WordFileStamp::Of(current);
-        if (outside || m_backupBeforeNextSave) {
+        // An emptied list replaces one worth keeping (the empty one never is).
+        const bool emptying = !HoldsEntries(m_words.Text());
+        if (outside || m_backupBeforeNextSave || emptying) {
             const bool empty = HoldsNoWords(current);
             Backups::Keep(path, current, empty);
             // After a failed first load the user was told already that the file is kept.

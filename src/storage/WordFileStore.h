@@ -25,8 +25,11 @@ class WordList;
 // - a version another program wrote since the last read or write is kept as a backup
 //   (Backups) before the user's is written, and the user is told once;
 // - the first save after an Open keeps the list it replaces as a backup;
-// - a failed load or Open leaves the editor as it was; a failed first load leaves the
-//   unreadable file to be kept as a backup by the first save;
+// - a failed load or Open leaves the editor as it was; a first load that could not
+//   understand the file leaves it to be kept as a backup by the first save;
+// - a file that could not be opened or read (any errno, or no regular file in its
+//   place) is never moved aside nor written over: the save fails and says so;
+// - a save that empties the list keeps the list it replaces as a backup;
 // - the settings and the list are saved independently: one failing never keeps the
 //   other from being written.
 // While watched, a list another program replaced is read again when the editor holds no
@@ -55,14 +58,16 @@ public:
     bool StoredListRead() const { return m_seen.has_value(); }
     // The first load: the stored list into the editor; a missing file leaves the editor
     // as it is. Throws the reader's error with a note that the file will be kept as
-    // "kwords.rtf.bak" before the next save (the editor is then empty).
+    // "kwords.rtf.bak" before the next save (the editor is then empty); one that could
+    // not be opened or read, with a note that it was left as it is.
     void FirstLoad();
     // Reads a file into the editor, giving `seen` the file's bytes as they are read;
     // false when it was stopped. On failure or stop it leaves the editor as it was.
     using EditorReader = std::function<bool(const QString &path, WordList &words,
                                             const std::function<void(QByteArrayView)> &seen)>;
     // Another file's list into the editor, through `read` when given. Throws the reader's
-    // error with a note that the editor was not changed; nothing else changes then, nor
+    // error with a note that the editor was not changed (a file with no entries is such
+    // an error: NoEntriesError); nothing else changes then, nor
     // when the read was stopped (false). After an Open of another file the next save of
     // the list keeps the list it replaces as a backup.
     bool Open(const QString &path, const EditorReader &read = {});
@@ -110,7 +115,9 @@ public:
 private:
     // Reads a file into the editor only when the read succeeded; returns the stamp of
     // its bytes, none when `read` was stopped.
-    std::optional<WordFileStamp> ReadIntoEditor(const QString &path, const EditorReader &read = {});
+    // With `requireEntries`, a file that holds none is refused (NoEntriesError).
+    std::optional<WordFileStamp> ReadIntoEditor(const QString &path, const EditorReader &read = {},
+                                                bool requireEntries = false);
     void Settle();   // the editor and the file agree from here
     // Writes the editor's list over the word file; returns the notice.
     std::optional<QString> WriteEditor(const QString &path, const std::optional<QString> &notice);

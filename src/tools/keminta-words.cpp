@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -68,15 +69,53 @@ bool SameFile(const QString &a, const QString &b)
         && first.st_ino == second.st_ino;
 }
 
+// The lines of a list that show and convert take: a file with no entries is an error.
+QStringList EntryLines(const QString &path)
+{
+    QStringList lines = CountedLines(path);
+    if (std::none_of(lines.cbegin(), lines.cend(), [](const QString &line) { return HoldsEntries(line); }))
+        throw NoEntriesError(path);
+    return lines;
+}
+
+// The lines as they are read, never the whole list at once: a list as big as a file may
+// be takes no more than a few times its size. Blank lines before the first entry wait
+// for it; a file with no entries is an error with nothing written.
 int Show(const QString &path)
 {
     QByteArray out;
-    for (const QString &line : CountedLines(path)) {
-        out += line.toUtf8();
-        out += '\n';
-    }
-    if (std::fwrite(out.constData(), 1, size_t(out.size()), stdout) != size_t(out.size())
-        || std::fflush(stdout) != 0) {
+    QByteArray blanksBefore;
+    bool entries = false;
+    bool failed = false;
+    const auto flush = [&] {
+        if (!failed && std::fwrite(out.constData(), 1, size_t(out.size()), stdout) != size_t(out.size()))
+            failed = true;
+        out.clear();
+    };
+    EditorLineSplitter lines([&](QStringView line) {
+        if (!entries) {
+            blanksBefore += line.toUtf8() + '\n';
+            if (!HoldsEntries(line))
+                return;
+            entries = true;
+            out = std::exchange(blanksBefore, QByteArray());
+        } else {
+            out += line.toUtf8();
+            out += '\n';
+        }
+        if (out.size() >= (1 << 20))
+            flush();
+    });
+    WordFileReadNotes notes;
+    ReadWordFileParts(path, [&](QStringView part) { lines.Add(part); }, &notes);
+    lines.Finish();
+    if (!entries)
+        throw NoEntriesError(path);
+    // Said once, beside the lines, never among them.
+    if (const QString notice = WordFileReadNotice(notes); !notice.isEmpty())
+        std::fprintf(stderr, "%s\n", notice.toUtf8().constData());
+    flush();
+    if (failed || std::fflush(stdout) != 0) {
         std::fputs("Failed to write the standard output\n", stderr);
         return 1;
     }
@@ -89,7 +128,7 @@ int Convert(const QString &in, const QString &out)
     if (SameFile(in, out))
         throw AppError(QStringLiteral("Cannot create file \"%1\". It is the file being converted; name another file")
                            .arg(QDir::toNativeSeparators(QFileInfo(out).absoluteFilePath())));
-    const QStringList lines = CountedLines(in);
+    const QStringList lines = EntryLines(in);
     if (out.endsWith(QLatin1String(".rtf"), Qt::CaseInsensitive))
         WriteWordFile(out, lines);
     else if (out.endsWith(QLatin1String(".tsv"), Qt::CaseInsensitive))

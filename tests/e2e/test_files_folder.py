@@ -6,6 +6,8 @@ error, not files in another folder."""
 
 import os
 import shutil
+import stat
+import time
 
 import kemintarig as rig
 import lifecyclerig
@@ -56,6 +58,34 @@ class FilesFolderTest(rig.DesktopTestCase):
                 self.assertIsNone(app.error_box())
                 self.assertEqual(app.read("kwords.rtf"), WORDS_RTF)
 
+        app.exit_through_tray_menu()
+        self.assertEqual(app.wait(5), 0, app.output())
+        self.assertEqual(app.read("kwords.rtf"), WORDS_RTF, "the list did not survive")
+        self.assertFalse(os.path.exists(app.file("kwords.rtf.bak")), "nothing changed, yet a backup was made")
+
+    def test_refused_opens_say_why_and_keep_the_editors_list(self):
+        folder = self.desktop.new_app_folder({"kwords.rtf": WORDS_RTF, "empty.txt": b"", "blank.csv": b"\n \n"})
+        with open(os.path.join(folder, "huge.txt"), "wb") as huge:
+            huge.truncate(600 * 1024 * 1024)   # sparse: costs no disk
+        os.mkfifo(os.path.join(folder, "fifo.txt"))
+        app = self.launch_wrapped(folder, [])
+        self.wait_first_tick(app)
+        self.assertTrue(rig.wait_idle(app.pid))
+        for name, reason in (("empty.txt", "holds no entries"), ("blank.csv", "holds no entries"),
+                             ("huge.txt", "600 MB"), ("fifo.txt", "not a regular file")):
+            with self.subTest(opened=name):
+                self.assertTrue(app.restore_by_double_click())
+                started = time.monotonic()
+                app.open_through_settings(os.path.join(folder, name))
+                box = rig.wait_for(app.error_box, 5)
+                self.assertTrue(box, "opening %s gave no error:\n%s" % (name, app.output()))
+                self.assertLess(time.monotonic() - started, 10)
+                self.dismiss(app, box)
+                lifecyclerig.hide_by_minimising(app)
+                self.assertTrue(rig.wait_for(lambda: not app.settings_visible(), 5), "Hide did not hide")
+                self.assertIsNone(app.error_box())
+                self.assertEqual(app.read("kwords.rtf"), WORDS_RTF)
+        self.assertTrue(lifecyclerig.card_changes(app), "the card stopped")
         app.exit_through_tray_menu()
         self.assertEqual(app.wait(5), 0, app.output())
         self.assertEqual(app.read("kwords.rtf"), WORDS_RTF, "the list did not survive")
@@ -128,6 +158,58 @@ class FilesFolderTest(rig.DesktopTestCase):
         self.assertFalse(os.path.exists(self.config) and os.listdir(self.config),
                          "the files moved to the configuration folder")
         self.assertEqual(app.read("kmnt.ini"), settings_before)
+        self.assertEqual(app.read("kwords.rtf"), WORDS_RTF)
+
+
+    def exit_dismissing_boxes(self, app, timeout=20):
+        """Exit through the tray menu, closing each error box the saves show, until the
+        program has ended (a failed save keeps it running once; the next Exit ends it);
+        its exit status."""
+        app.exit_through_tray_menu()
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            status = app.wait(0.5)
+            if status is not None:
+                return status
+            box = app.error_box()
+            if box:
+                self.dismiss(app, box)
+                if app.wait(1) is None and not app.error_box():
+                    app.exit_through_tray_menu()
+        return None
+
+    def test_fifos_in_place_of_both_files_neither_block_nor_are_replaced(self):
+        folder = self.desktop.new_app_folder({})
+        for name in ("kmnt.ini", "kwords.rtf"):
+            os.mkfifo(os.path.join(folder, name))
+        app = self.launch_wrapped(folder, [])
+        box = rig.wait_for(app.error_box, 5)
+        self.assertTrue(box, "the list that could not be read was not reported:\n" + app.output())
+        # The list's box, then the settings' at the first save: each says why.
+        while box:
+            self.desktop.tool(["xdotool", "windowactivate", "--sync", str(box.id)], check=False)
+            self.desktop.key("Return")
+            box = rig.wait_for(app.error_box, 2)
+        # As beside no files at all: an empty list, the settings window hidden at the first tick.
+        self.assertTrue(rig.wait_for(lambda: not app.settings_visible(), 10), "the program did not go on")
+        self.assertEqual(self.exit_dismissing_boxes(app), 0, app.output())
+        for name in ("kmnt.ini", "kwords.rtf"):
+            self.assertTrue(stat.S_ISFIFO(os.lstat(os.path.join(folder, name)).st_mode), name + " was replaced")
+        self.assertEqual(sorted(os.listdir(folder)), ["keminta", "kmnt.ini", "kwords.rtf"])
+
+    def test_copy_in_another_users_folder_keeps_its_files_in_the_configuration_folder(self):
+        folder = self.desktop.new_app_folder({"kwords.rtf": WORDS_RTF})
+        if os.geteuid() != 0:
+            self.skipTest("a folder of another user's needs root to make")
+        os.chown(folder, 65534, 65534)
+        app = self.launch_wrapped(folder, [])
+        self.assertTrue(rig.wait_for(lambda: os.path.exists(os.path.join(self.config, "kmnt.ini"))
+                                     and not app.settings_visible(), 10),
+                        "nothing was saved in the configuration folder:\n" + app.output())
+        self.assertIsNone(app.error_box())
+        self.assertTrue(lifecyclerig.card_changes(app), "the card stopped")
+        self.assertEqual(self.exit_dismissing_boxes(app), 0, app.output())
+        self.assertEqual(sorted(os.listdir(folder)), ["keminta", "kwords.rtf"], "files were written beside the copy")
         self.assertEqual(app.read("kwords.rtf"), WORDS_RTF)
 
 

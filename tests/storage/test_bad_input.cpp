@@ -16,6 +16,7 @@
 #include <functional>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -68,8 +69,7 @@ struct UnreadableCase
     const char *name;
     // Puts something unreadable at the path; false when the system cannot.
     std::function<bool(const QString &dir, const QString &path)> make;
-    bool setAside; // Save renames it to "kmnt.ini.bak" and writes a new file
-    QStringList olderBackups = {};   // where an older "kmnt.ini.bak" went
+    const char *reason;   // why the save refused, after the file's name
 };
 
 class UnreadableSettingsTest : public testing::TestWithParam<UnreadableCase>
@@ -78,75 +78,61 @@ protected:
     QTemporaryDir m_dir;
 };
 
-TEST_P(UnreadableSettingsTest, IsSetAsideBeforeTheFirstSaveOrNothingIsWritten)
+QStringList FolderEntries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Whatever could not be read may still matter to its owner: it is neither moved aside
+// nor written over, and reading it never blocks.
+TEST_P(UnreadableSettingsTest, IsLeftAsItIsAndTheSaveSaysWhy)
 {
     const UnreadableCase &c = GetParam();
     if (!QFileInfo::exists(kUnreadable))
         CANNOT_RUN_HERE("no " << kUnreadable);
     const QString path = m_dir.filePath("kmnt.ini");
-    const QString backup = path + ".bak";
     ASSERT_TRUE(c.make(m_dir.path(), path));
-    const bool wasLink = QFileInfo(path).isSymLink();
+    const QStringList before = FolderEntries(m_dir.path());
     const QString beforeTarget = QFileInfo(path).symLinkTarget();
 
+    QElapsedTimer timer;
+    timer.start();
     IniFile ini(path);
+    EXPECT_LT(timer.elapsed(), 2000);
     EXPECT_TRUE(ini.ReadFailed());
     EXPECT_EQ(ini.ReadInteger("TrBars", "TrBars1", 5), 5);
     WriteSomeSettings(ini, 3);
-
-    if (!c.setAside) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
         try {
             ini.Save();
-            FAIL() << "no error";
+            ADD_FAILURE() << "no error";
         } catch (const AppError &error) {
-            EXPECT_EQ(error.Message(), "Unable to write to " + QDir::toNativeSeparators(path)
-                                           + ".\nCannot create file \"" + QDir::toNativeSeparators(backup)
-                                           + "\". Is a directory");
+            EXPECT_EQ(error.Message(), "Unable to write to " + QDir::toNativeSeparators(path) + ".\n" + c.reason);
         }
-        // The unreadable file is where it was, untouched.
-        EXPECT_TRUE(QFileInfo(path).isSymLink());
-        EXPECT_EQ(QFileInfo(path).symLinkTarget(), beforeTarget);
-        EXPECT_TRUE(ini.ReadFailed());
-        return;
     }
-
-    ini.Save();
-    EXPECT_FALSE(ini.ReadFailed());
-    const QFileInfo kept(backup);
-    EXPECT_TRUE(kept.exists() || kept.isSymLink());
-    EXPECT_EQ(kept.isSymLink(), wasLink);
-    EXPECT_EQ(kept.symLinkTarget(), beforeTarget);
-    EXPECT_EQ(IniFile(path).ReadInteger("TrBars", "TrBars1", 5), 3);
-
-    // Set aside once: a second save of the same settings replaces only the new file.
-    WriteSomeSettings(ini, 4);
-    ini.Save();
-    EXPECT_EQ(QFileInfo(backup).symLinkTarget(), beforeTarget);
-    EXPECT_EQ(QFileInfo(backup).isSymLink(), wasLink);
-    const IniFile reread(path);
-    EXPECT_FALSE(reread.ReadFailed());
-    EXPECT_EQ(reread.ReadInteger("TrBars", "TrBars1", 5), 4);
-    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
-              QStringList({"kmnt.ini", "kmnt.ini.bak"}) + c.olderBackups);
+    EXPECT_EQ(FolderEntries(m_dir.path()), before);
+    EXPECT_EQ(QFileInfo(path).symLinkTarget(), beforeTarget);
+    EXPECT_LT(timer.elapsed(), 4000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, UnreadableSettingsTest, testing::Values(
     UnreadableCase{"ReadFailsAfterOpening",
-        [](const QString &, const QString &path) { return QFile::link(kUnreadable, path); }, true},
-    UnreadableCase{"CannotBeOpened",
-        [](const QString &, const QString &path) { return MakeSocketFile(path); }, true},
-    // Backups rotate: none replaces another.
-    UnreadableCase{"OlderBackupMovesOn",
+        [](const QString &, const QString &path) { return QFile::link(kUnreadable, path); }, "Input/output error"},
+    UnreadableCase{"Socket",
+        [](const QString &, const QString &path) { return MakeSocketFile(path); }, "It is not a regular file"},
+    UnreadableCase{"Fifo",
+        [](const QString &, const QString &path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; },
+        "It is not a regular file"},
+    UnreadableCase{"EndlessDevice",
+        [](const QString &, const QString &path) { return QFile::link("/dev/zero", path); },
+        "It is not a regular file"},
+    // An older backup stays where it is: nothing moves on.
+    UnreadableCase{"BesideAnOlderBackup",
         [](const QString &, const QString &path) {
             QFile old(path + ".bak");
             return old.open(QIODevice::WriteOnly) && old.write("older") == 5
                 && QFile::link(kUnreadable, path);
-        }, true, {"kmnt.ini.bak.1"}},
-    UnreadableCase{"BackupCannotBeMadeSoNothingIsWritten",
-        [](const QString &dir, const QString &path) {
-            // A folder with content cannot be replaced by a rename.
-            return QDir(dir).mkpath("kmnt.ini.bak/inside") && QFile::link(kUnreadable, path);
-        }, false}),
+        }, "Input/output error"}),
     [](const testing::TestParamInfo<UnreadableCase> &info) { return std::string(info.param.name); });
 
 TEST(UnreadableSettings, FileThatCannotBeMovedIsNeverWrittenOver)

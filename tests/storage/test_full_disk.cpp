@@ -4,19 +4,25 @@
 
 #include "AppError.h"
 #include "AtomicWrite.h"
+#include "Backups.h"
 #include "IniFile.h"
 #include "RtfWriter.h"
 #include "SmallDisk.h"
+#include "WordFileLines.h"
+#include "WordFileStore.h"
+#include "WordList.h"
 #include "WordListFile.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -151,6 +157,51 @@ TEST_F(SmallDiskTest, AtomicWriteGivesTheSystemsReason)
     EXPECT_EQ(reason.toStdString(), "No space left on device");
     EXPECT_TRUE(Get(path) == OldSettings()) << "holds " << Describe(Get(path));
     EXPECT_EQ(Files(), "kmnt.ini");
+}
+
+// Saves that each need a new backup, all on a full disk: none of them may cost one of
+// the backups there are; once there is room, the rotation goes on as usual.
+TEST_F(SmallDiskTest, FailedSavesKeepEveryBackup)
+{
+    Put("kwords.rtf", WriteRtfParagraphs(Entries(40)));
+    std::vector<QByteArray> versions;
+    for (int age = 0; age <= Backups::Older; ++age) {
+        versions.push_back(WriteRtfParagraphs(Entries(10 + age)));
+        Put(QFileInfo(Backups::PathOf(DiskPath("kwords.rtf"), age)).fileName(), versions.back());
+    }
+    const std::string files = Files();
+    QTextDocument document;
+    WordList words(document);
+    WordFileStore store(FilesLocation{DiskPath(QString()), QString(), true}, words);
+    store.FirstLoad();
+    FillLeaving(0);
+
+    for (int save = 1; save <= 4; ++save) {
+        // Another program's version on disk: it must become the newest backup.
+        words.SetLines({QStringLiteral("typed%1#%1").arg(save)});
+        const QByteArray outside = WriteRtfParagraphs(Entries(20 + save));
+        Unfill();
+        Put("kwords.rtf", outside);
+        FillLeaving(0);
+        const WordFileStore::Outcome outcome =
+            store.SaveAll([](IniFile &ini) { ini.WriteInteger("TrBars", "TrBars1", 3); });
+        ASSERT_TRUE(outcome.failure);
+        EXPECT_TRUE(outcome.failure->contains("No space left on device")) << outcome.failure->toStdString();
+        EXPECT_EQ(Files(), files) << "save " << save;
+        EXPECT_TRUE(Get(DiskPath("kwords.rtf")) == outside) << "save " << save;
+        for (int age = 0; age <= Backups::Older; ++age) {
+            const QByteArray kept = Get(Backups::PathOf(DiskPath("kwords.rtf"), age));
+            EXPECT_TRUE(kept == versions[size_t(age)]) << "save " << save << ", age " << age << ": " << Describe(kept);
+        }
+    }
+
+    Unfill();
+    const QByteArray outside = Get(DiskPath("kwords.rtf"));
+    EXPECT_FALSE(store.SaveAll([](IniFile &) {}).failure);
+    EXPECT_EQ(ReadWordFile(DiskPath("kwords.rtf")), QStringList{"typed4#4"});
+    EXPECT_TRUE(Get(Backups::PathOf(DiskPath("kwords.rtf"), 0)) == outside);
+    for (int age = 1; age <= Backups::Older; ++age)
+        EXPECT_TRUE(Get(Backups::PathOf(DiskPath("kwords.rtf"), age)) == versions[size_t(age - 1)]) << age;
 }
 
 } // namespace

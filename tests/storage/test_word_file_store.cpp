@@ -4,6 +4,7 @@
 #include "Backups.h"
 #include "FilesLocation.h"
 #include "IniFile.h"
+#include "MustRun.h"
 #include "RtfWriter.h"
 #include "SystemReason.h"
 #include "TempFolderTest.h"
@@ -14,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
@@ -22,6 +24,12 @@
 
 #include <memory>
 
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,8 +93,9 @@ protected:
     std::unique_ptr<WordFileStore> m_store;
 };
 
-// Two damaged files opened in one session, each followed by a save, leave the list
-// where it was: the editor never takes the failed read, so there is nothing to write.
+// Files that cannot be opened, one after another in one session, each followed by a
+// save, leave the list where it was: the editor never takes the failed read, so there is
+// nothing to write. None of them blocks, however it ends.
 TEST_F(WordFileStoreTest, FailedOpensLeaveTheEditorAndTheStoredList)
 {
     const QStringList list = Entries("w", 32);
@@ -95,11 +104,43 @@ TEST_F(WordFileStoreTest, FailedOpensLeaveTheEditorAndTheStoredList)
     m_store->FirstLoad();
     ASSERT_EQ(m_words->Count(), 32);
 
-    const QString damagedDeck = WriteBytes("deck.apkg", QByteArrayLiteral("PK\x03\x04 not a deck at all"));
-    const QString missing = PathOf("gone.rtf");
-    for (const QString &file : {damagedDeck, missing}) {
-        const QString error = ErrorOf([&] { m_store->Open(file); });
-        EXPECT_TRUE(error.startsWith("Cannot open file \"" + QDir::toNativeSeparators(file) + "\".")) << error.toStdString();
+    const auto sparse = [&](const QString &name, qint64 megabytes) {
+        QFile file(PathOf(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(file.resize(megabytes << 20));   // sparse: costs no disk
+        return file.fileName();
+    };
+    const QString huge = sparse("huge.txt", 600);
+    const QString big = sparse("big.txt", (EditorFileSizeLimit() >> 20) + 1);
+    const QString fifo = PathOf("fifo.txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString device = PathOf("zero.txt");
+    ASSERT_TRUE(QFile::link("/dev/zero", device));
+    const struct
+    {
+        QString file;
+        QString reason;   // what follows the file's name; empty: any
+    } cases[] = {
+        {WriteBytes("deck.apkg", QByteArrayLiteral("PK\x03\x04 not a deck at all")), QString()},
+        {PathOf("gone.rtf"), "No such file or directory"},
+        {WriteBytes("empty.txt", ""), "It holds no entries"},
+        {WriteBytes("blank.txt", " \n\t\r\n\n"), "It holds no entries"},
+        {WriteBytes("empty.rtf", WriteRtfParagraphs({})), "It holds no entries"},
+        {WriteBytes("empty.xlsx", ""), "It holds no entries"},
+        {fifo, "It is not a regular file"},
+        {device, "It is not a regular file"},
+        {huge, QStringLiteral("It is too large: 600 MB, the limit is %1 MB").arg(EditorFileSizeLimit() >> 20)},
+        {big, QStringLiteral("It is too large: %1 MB, the limit is %2 MB")
+                  .arg((EditorFileSizeLimit() >> 20) + 1)
+                  .arg(EditorFileSizeLimit() >> 20)},
+    };
+    for (const auto &c : cases) {
+        QElapsedTimer timer;
+        timer.start();
+        const QString error = ErrorOf([&] { m_store->Open(c.file); });
+        EXPECT_LT(timer.elapsed(), 2000) << c.file.toStdString();
+        const QString named = "Cannot open file \"" + QDir::toNativeSeparators(c.file) + "\". ";
+        EXPECT_TRUE(error.startsWith(named + c.reason)) << error.toStdString();
         EXPECT_TRUE(error.endsWith(". The word list in the editor was not changed.")) << error.toStdString();
         EXPECT_EQ(m_words->Lines().mid(0, 32), list);
         EXPECT_FALSE(m_store->WordsChanged());
@@ -110,6 +151,68 @@ TEST_F(WordFileStoreTest, FailedOpensLeaveTheEditorAndTheStoredList)
         EXPECT_EQ(ReadBytes(WordFile()), stored);
         EXPECT_EQ(Backups(), QStringList());
     }
+}
+
+// Every descriptor of the process taken, as a flood of connections would take them;
+// given back at the end of the scope.
+class DescriptorsTaken
+{
+public:
+    DescriptorsTaken()
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_limit);
+        rlimit lower = m_limit;
+        lower.rlim_cur = std::min<rlim_t>(m_limit.rlim_cur, 1024);
+        ::setrlimit(RLIMIT_NOFILE, &lower);
+        for (int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC); fd >= 0; fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC))
+            m_taken.push_back(fd);
+        m_error = errno;
+    }
+    ~DescriptorsTaken()
+    {
+        for (const int fd : m_taken)
+            ::close(fd);
+        ::setrlimit(RLIMIT_NOFILE, &m_limit);
+    }
+    int Error() const { return m_error; }
+
+private:
+    rlimit m_limit{};
+    std::vector<int> m_taken;
+    int m_error = 0;
+};
+
+// With no descriptor left the save can open neither file: both are kept whole, nothing
+// is set aside, the edit stays and is saved once descriptors are free again.
+TEST_F(WordFileStoreTest, NoDescriptorLeftKeepsBothFilesAndTheEdit)
+{
+    WriteList("kwords.rtf", {"mine#1"});
+    WriteBytes("kmnt.ini", "[TrBars]\nTrBars1=2\n");
+    const QByteArray list = ReadBytes(WordFile());
+    const QByteArray settings = ReadBytes(IniPath());
+    m_store->FirstLoad();
+    m_words->SetLines({"mine#1", "typed#2"});
+
+    WordFileStore::Outcome outcome;
+    {
+        const DescriptorsTaken taken;
+        ASSERT_EQ(taken.Error(), EMFILE);
+        outcome = SaveAll();
+    }
+    ASSERT_TRUE(outcome.failure);
+    EXPECT_EQ(*outcome.failure, "Unable to write to " + QDir::toNativeSeparators(IniPath()) + ".\nToo many open files\n\n"
+                                    + "Cannot open file \"" + QDir::toNativeSeparators(WordFile())
+                                    + "\". Too many open files. The file was left as it is and nothing was written over it.");
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
+              (QStringList{"kmnt.ini", "kwords.rtf"}));
+    EXPECT_EQ(ReadBytes(WordFile()), list);
+    EXPECT_EQ(ReadBytes(IniPath()), settings);
+    EXPECT_TRUE(m_store->WordsChanged());
+
+    EXPECT_FALSE(SaveAll().failure);
+    EXPECT_EQ(ReadWordFile(WordFile()), (QStringList{"mine#1", "typed#2"}));
+    EXPECT_EQ(IniFile(IniPath()).ReadInteger("TrBars", "TrBars1", 0), 7);
+    EXPECT_EQ(Backups(), QStringList());
 }
 
 // The first save after an Open keeps the list it replaces, in the rotation; later saves
@@ -184,13 +287,23 @@ TEST_F(WordFileStoreTest, EmptyListIsNeverKeptOverAFullOne)
     WriteList("kwords.rtf", Entries("full", 5));
     const QByteArray full = ReadBytes(WordFile());
     m_store->FirstLoad();
-    m_store->Open(WriteBytes("empty.txt", ""));
+    // Cleared and saved: the list it replaced is kept.
+    m_words->Clear();
     EXPECT_FALSE(SaveAll().failure);
+    EXPECT_EQ(ReadWordFile(WordFile()), QStringList{""});
     EXPECT_EQ(ReadBytes(PathOf("kwords.rtf.bak")), full);
-    m_store->Open(WriteBytes("other.txt", "x#1\n"));
+    // Cleared again after typing: only a list with words becomes a backup.
+    m_words->SetLines({"x#1"});
     EXPECT_FALSE(SaveAll().failure);
-    EXPECT_EQ(Backups(), QStringList{"kwords.rtf.bak"});
-    EXPECT_EQ(ReadBytes(PathOf("kwords.rtf.bak")), full);
+    const QByteArray typed = ReadBytes(WordFile());
+    m_words->SetLines({"  ", ""});
+    EXPECT_FALSE(SaveAll().failure);
+    EXPECT_EQ(ReadBytes(PathOf("kwords.rtf.bak")), typed);
+    m_words->SetLines({"y#1"});
+    EXPECT_FALSE(SaveAll().failure);
+    EXPECT_EQ(Backups(), (QStringList{"kwords.rtf.bak", "kwords.rtf.bak.1"}));
+    EXPECT_EQ(ReadBytes(PathOf("kwords.rtf.bak")), typed);
+    EXPECT_EQ(ReadBytes(PathOf("kwords.rtf.bak.1")), full);
 }
 
 TEST_F(WordFileStoreTest, BackupKeepsTheModeAndOwnerOfTheList)
@@ -392,6 +505,47 @@ TEST_F(WordFileStoreTest, NoWritableFolderSaysOnceThatNothingIsSaved)
     EXPECT_FALSE(QFileInfo::exists(PathOf("nowhere")));
 }
 
+// An installed copy never writes beside itself: only a folder of the user's own outside
+// the system's folders is a portable copy's. The files then go to the configuration
+// folder, read from beside the program while missing there.
+TEST_F(WordFileStoreTest, OnlyTheUsersOwnFolderOutsideTheSystemIsPortable)
+{
+    if (::geteuid() != 0)
+        CANNOT_RUN_HERE("a folder of another user's needs root to make");
+    const QString config = PathOf("config");
+    qputenv("XDG_CONFIG_HOME", config.toUtf8());
+    const QString own = PathOf("own");
+    const QString others = PathOf("others");
+    ASSERT_TRUE(QDir().mkpath(own));
+    ASSERT_TRUE(QDir().mkpath(others));
+    ASSERT_EQ(::chown(QFile::encodeName(others).constData(), 65534, 65534), 0);
+    ASSERT_TRUE(QFile::link("/usr/lib", PathOf("linked")));
+    const struct
+    {
+        QString folder;
+        bool portable;
+    } cases[] = {
+        {own, true},
+        {others, false},          // writable for root, still someone else's copy
+        {"/usr/bin", false},      // root running the installed program
+        {"/usr/local/bin", false},
+        {"/opt/keminta", false},
+        {"/bin", false},
+        {"/sbin", false},
+        {"/lib/keminta", false},
+        {PathOf("linked"), false},   // the system's folder by another name
+    };
+    for (const auto &c : cases) {
+        const FilesLocation location = FilesLocationFor(c.folder);
+        EXPECT_EQ(location.dir, c.portable ? c.folder + '/' : config + "/Keminta/") << c.folder.toStdString();
+        EXPECT_EQ(location.seedDir, c.portable ? QString() : c.folder + '/') << c.folder.toStdString();
+        EXPECT_TRUE(location.writable) << c.folder.toStdString();
+    }
+    EXPECT_EQ(QDir(others).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    EXPECT_FALSE(QFileInfo::exists("/usr/bin/kmnt.ini"));
+    qunsetenv("XDG_CONFIG_HOME");
+}
+
 TEST(SystemReason, CommonReasonsFollowTheInterfaceLanguage)
 {
     const struct
@@ -510,29 +664,66 @@ TEST_F(AsUser, ReadOnlySettingsFileDoesNotKeepTheListFromBeingSaved)
     }
 }
 
-// A list that cannot be read at the first load stays as it is until the user saves a
-// list of their own; then it is kept whole as the backup, mode and all.
-TEST_F(AsUser, UnreadableListIsKeptAsideOnlyWhenTheUserSaves)
+// A list that cannot be read at the first load stays as it is: a save does not write
+// over it while it cannot be read, and says so; once readable it is kept as the backup.
+TEST_F(AsUser, UnreadableListIsNeverWrittenOver)
 {
     if (RanElsewhere())
         return;
     WriteList("kwords.rtf", {"mine#1"});
+    const QByteArray mine = ReadBytes(WordFile());
     ASSERT_EQ(::chmod(QFile::encodeName(WordFile()).constData(), 0), 0);
-    const QString error = ErrorOf([&] { m_store->FirstLoad(); });
-    EXPECT_TRUE(error.startsWith("Cannot open file \"" + QDir::toNativeSeparators(WordFile()) + "\". Permission denied."))
-        << error.toStdString();
-    EXPECT_TRUE(error.endsWith(". The file will be kept as kwords.rtf.bak before the next save.")) << error.toStdString();
-    EXPECT_FALSE(SaveAll().failure);
-    EXPECT_EQ(Backups(), QStringList());   // nothing typed: nothing written
+    const QString named = "Cannot open file \"" + QDir::toNativeSeparators(WordFile()) + "\". Permission denied. ";
+    const QString note = "The file was left as it is and nothing was written over it.";
+    EXPECT_EQ(ErrorOf([&] { m_store->FirstLoad(); }), named + note);
+    EXPECT_FALSE(SaveAll().failure);   // nothing typed: nothing to write
 
     m_words->SetLines({"typed#1"});
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const WordFileStore::Outcome outcome = SaveAll();
+        ASSERT_TRUE(outcome.failure);
+        EXPECT_EQ(*outcome.failure, named + note);
+    }
+    EXPECT_EQ(QDir(m_dir.path()).entryList({"kwords*"}, QDir::Files), QStringList{"kwords.rtf"});
+    ASSERT_EQ(::chmod(QFile::encodeName(WordFile()).constData(), 0600), 0);
+    EXPECT_EQ(ReadBytes(WordFile()), mine);
+
     const WordFileStore::Outcome outcome = SaveAll();
     EXPECT_FALSE(outcome.failure);
-    EXPECT_FALSE(outcome.notice);   // told at the load already
     EXPECT_EQ(ReadWordFile(WordFile()), QStringList{"typed#1"});
-    EXPECT_EQ(QFileInfo(PathOf("kwords.rtf.bak")).permissions() & 0x7777, QFileDevice::Permissions());
-    ASSERT_EQ(::chmod(QFile::encodeName(PathOf("kwords.rtf.bak")).constData(), 0600), 0);
-    EXPECT_EQ(ReadWordFile(PathOf("kwords.rtf.bak")), QStringList{"mine#1"});
+    EXPECT_EQ(ReadBytes(PathOf("kwords.rtf.bak")), mine);
+}
+
+// Both files unreadable at the save (taken away after the start): both are kept whole,
+// the edit stays in the editor and is saved once they can be read again.
+TEST_F(AsUser, FilesThatCannotBeReadAtTheSaveAreKeptWithTheEdit)
+{
+    if (RanElsewhere())
+        return;
+    WriteList("kwords.rtf", {"mine#1"});
+    WriteBytes("kmnt.ini", "[TrBars]\nTrBars1=2\n");
+    const QByteArray list = ReadBytes(WordFile());
+    const QByteArray settings = ReadBytes(IniPath());
+    m_store->FirstLoad();
+    m_words->SetLines({"mine#1", "typed#2"});
+    for (const QString &file : {WordFile(), IniPath()})
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0), 0);
+
+    const WordFileStore::Outcome outcome = SaveAll();
+    ASSERT_TRUE(outcome.failure);
+    EXPECT_EQ(*outcome.failure, "Unable to write to " + QDir::toNativeSeparators(IniPath()) + ".\nPermission denied\n\n"
+                                    + "Cannot open file \"" + QDir::toNativeSeparators(WordFile())
+                                    + "\". Permission denied. The file was left as it is and nothing was written over it.");
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files, QDir::Name), (QStringList{"kmnt.ini", "kwords.rtf"}));
+    for (const QString &file : {WordFile(), IniPath()})
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0600), 0);
+    EXPECT_EQ(ReadBytes(WordFile()), list);
+    EXPECT_EQ(ReadBytes(IniPath()), settings);
+    EXPECT_TRUE(m_store->WordsChanged());
+
+    EXPECT_FALSE(SaveAll().failure);
+    EXPECT_EQ(ReadWordFile(WordFile()), (QStringList{"mine#1", "typed#2"}));
+    EXPECT_EQ(IniFile(IniPath()).ReadInteger("TrBars", "TrBars1", 0), 7);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTextDocument>
 
@@ -239,6 +240,56 @@ TEST_F(WordFileTest, AtomicWriteReplacesTheFileAndLeavesNothingBehind)
 
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList({"folder", "kmnt.ini"}));
+}
+
+// A list read a part at a time gives the lines the whole text gives, in every encoding
+// and kind of text; big enough for several parts, with a line break and a surrogate pair
+// across every part's end somewhere.
+TEST_F(WordFileTest, ListReadInPartsGivesTheLinesOfTheWholeText)
+{
+    QString text;
+    for (int i = 0; text.size() < (3 << 20) / 2; ++i)
+        text += QStringLiteral("слово%1#перевод %1 \U0001F600%2").arg(i).arg(i % 7 == 0 ? "\r\n" : i % 5 == 0 ? "\r" : "\n");
+    QStringEncoder cp1251("windows-1251");
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        bool severalParts;   // decoded a part at a time, else whole
+    } cases[] = {
+        {"utf8.txt", text.toUtf8(), true},
+        {"bom.txt", "\xEF\xBB\xBF" + text.toUtf8(), true},
+        {"le.txt", "\xFF\xFE" + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2), true},
+        {"be.rtf", [&] {
+             QStringEncoder be(QStringEncoder::Utf16BE);
+             return QByteArray(be(text));
+         }(), true},
+        {"legacy.txt", cp1251(QString(text).remove(QStringLiteral("\U0001F600"))), false},
+        {"stray.txt", text.toUtf8() + "\xE0\n", false},
+        {"header.txt", "#separator:comma\n" + text.toUtf8().replace('#', ','), false},
+        {"table.csv", text.toUtf8().replace('#', ','), false},
+        {"lone.txt", "a\r", false},
+    };
+    for (const auto &c : cases) {
+        const QString path = WriteBytes(c.name, c.bytes);
+        QTextDocument document;
+        WordList words(document);
+        words.SetText(ReadWordFileText(path));
+        QStringList lines;
+        EditorLineSplitter splitter([&](QStringView line) { lines.append(line.toString()); });
+        int parts = 0;
+        ReadWordFileParts(path, [&](QStringView part) {
+            ++parts;
+            splitter.Add(part);
+        });
+        splitter.Finish();
+        EXPECT_TRUE(lines == words.Lines().mid(0, words.Count())) << c.name;
+        EXPECT_GT(words.Count(), 0) << c.name;
+        if (c.severalParts)
+            EXPECT_GT(parts, 1) << c.name;
+        else
+            EXPECT_EQ(parts, 1) << c.name;
+    }
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -230,6 +232,36 @@ TEST(WordListTest, ReadingEveryLineOfALargeListStaysFast)
     for (int i = 0; i < lines.size(); ++i)
         ASSERT_EQ(words.Line(i), lines.at(i));
     EXPECT_LT(timer.elapsed(), 5000);
+}
+
+// The lines a text given in parts makes are the editor's own, whatever the text holds
+// and wherever the parts are cut: random texts over the characters that end lines, or
+// might, against the document itself.
+TEST(EditorLineSplitterTest, GivesTheEditorsLinesWhereverThePartsAreCut)
+{
+    const char16_t alphabet[] = {u'a', u' ', u'\t', u'\r', u'\n', 0x2028, 0x2029, 0xFDD0, 0xFDD1, 0xFFFC,
+                                 0x0000, 0x00A0, 0x000B, 0x000C, 0x0085, 0xD83D, 0xDE00, u'#'};
+    std::mt19937 random(20261218);
+    for (int round = 0; round < 400; ++round) {
+        QString text;
+        const int length = int(random() % 40);
+        for (int i = 0; i < length; ++i)
+            text += QChar(alphabet[random() % std::size(alphabet)]);
+        QTextDocument document;
+        WordList words(document);
+        words.SetText(text);
+        const QStringList expected = words.Lines().mid(0, words.Count());
+
+        QStringList lines;
+        EditorLineSplitter splitter([&](QStringView line) { lines.append(line.toString()); });
+        for (qsizetype at = 0; at < text.size();) {
+            const qsizetype size = std::min<qsizetype>(text.size() - at, qsizetype(random() % 5));
+            splitter.Add(QStringView(text).sliced(at, size));
+            at += size;
+        }
+        splitter.Finish();
+        ASSERT_EQ(lines, expected) << "text " << QStringView(text).toUtf8().toPercentEncoding().toStdString();
+    }
 }
 
 } // namespace

@@ -26,6 +26,9 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -140,6 +143,8 @@ QByteArray NotAList(const char *looksLike)
 const QByteArray kNoText =
     "Cannot open file \"%1\". It is not a word list: it holds bytes that no text encoding explains\n";
 
+const QByteArray kNoEntries = "Cannot open file \"%1\". It holds no entries\n";
+
 // A whole PNG image of one pixel.
 const char kTinyPng[] =
     "\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1F\x15\xC4\x89\0\0\0\rIDATx\x9Cc"
@@ -198,8 +203,11 @@ std::vector<BadInputCase> BadInputCases()
         {"LoneUtf16Surrogate", "lone.txt", "\xFF\xFE" + Utf16Le(u"a#\xD800" "b\n"), 0, "a#\uFFFDb\n", ""},
         {"LineOf70000Characters", "long.txt", kLongLine + '\n', 0, kLongLine + '\n', ""},
         {"LineOf70000CharactersInRtf", "long.rtf", "{\\rtf1 " + kLongLine + "\\par}", 0, kLongLine + '\n', ""},
-        {"EmptyFile", "empty.rtf", "", 0, "", ""},
-        {"BareRtfMark", "bare.rtf", "{\\rtf", 0, "", ""},
+        // A list with no entries is no list to show or convert.
+        {"EmptyFile", "empty.rtf", "", 1, "", kNoEntries},
+        {"EmptyWorkbook", "empty.xlsx", "", 1, "", kNoEntries},
+        {"BlankLines", "blank.txt", " \n\t\r\n\n", 1, "", kNoEntries},
+        {"BareRtfMark", "bare.rtf", "{\\rtf", 1, "", kNoEntries},
     };
 }
 
@@ -300,6 +308,68 @@ TEST(BadInput, ConvertRefusesToWriteOverItsInput)
     }
 }
 
+// A socket file: it exists, but nothing can be opened on it.
+bool MakeSocketFile(const QString &path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    if (fd < 0 || size_t(name.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+}
+
+// Whatever is not a regular file is refused at once, by show and by convert alike: a
+// FIFO would wait for a writer for good, a device never ends. So is a file too large
+// to read, unread.
+TEST(BadInput, OddFilesAreRefusedAtOnce)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("fifo.txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString socket = dir.filePath("socket.rtf");
+    ASSERT_TRUE(MakeSocketFile(socket));
+    const QString zero = dir.filePath("zero.txt");
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    const QString folder = dir.filePath("folder.rtf");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.rtf"));
+    const QString huge = dir.filePath("huge.txt");
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(600) << 20));   // sparse: costs no disk
+    }
+    const struct
+    {
+        QString file;
+        QByteArray reason;   // empty: only the start is checked
+    } cases[] = {
+        {fifo, "It is not a regular file"},
+        {socket, "It is not a regular file"},
+        {zero, "It is not a regular file"},
+        {"/dev/null", "It is not a regular file"},
+        {folder, "Is a directory"},
+        {dir.filePath("missing.txt"), "No such file or directory"},
+        {huge, "It is too large: 600 MB, the limit is "},
+    };
+    for (const auto &c : cases) {
+        for (const QStringList &args : {QStringList{"show", c.file}, QStringList{"convert", c.file, dir.filePath("out.rtf")}}) {
+            const ToolRun run = RunTool(dir, args, 5000);
+            ASSERT_FALSE(run.timedOut) << c.file.toStdString() << ": " << run;
+            EXPECT_EQ(run.exitCode, 1) << run;
+            EXPECT_LT(run.ms, 2000) << run;
+            EXPECT_TRUE(run.err.startsWith("Cannot open file \"" + QFile::encodeName(c.file) + "\". " + c.reason))
+                << run.err.toStdString();
+            EXPECT_EQ(run.out, "");
+            EXPECT_FALSE(QFileInfo::exists(dir.filePath("out.rtf")));
+        }
+    }
+}
+
 TEST(BadInput, FileThatCannotBeReadGivesTheErrorText)
 {
     // Reading this process's memory at address 0 fails after a successful open.
@@ -353,6 +423,41 @@ TEST(BadInput, FiftyMegabyteRtfEndsInTimeAndMemory)
     const QByteArray last = QByteArray::number(paragraphs - 1);
     EXPECT_TRUE(run.out.startsWith("word0#слово 0 аб\n")) << run.out.left(40).toStdString();
     EXPECT_TRUE(run.out.endsWith("word" + last + "#слово " + last + " аб\n"));
+}
+
+// A plain-text list is shown as it is read, never held whole beside its lines: the
+// peak stays within three times the file's size (about 1.2 times on an idle machine).
+TEST(BadInput, BigTextIsShownWithinThreeTimesItsSize)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("big.txt");
+    qint64 fileSize = 0;
+    int lines = 0;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QByteArray chunk;
+        while (fileSize < (qint64(60) << 20)) {
+            chunk += "word" + QByteArray::number(lines) + "#слово " + QByteArray::number(lines) + '\n';
+            ++lines;
+            if (chunk.size() > (1 << 20)) {
+                ASSERT_EQ(file.write(chunk), chunk.size());
+                fileSize += chunk.size();
+                chunk.clear();
+            }
+        }
+        ASSERT_EQ(file.write(chunk), chunk.size());
+        fileSize += chunk.size();
+    }
+    const ToolRun run = RunTool(dir, {"show", path}, 60000);
+    ASSERT_FALSE(run.timedOut) << run;
+    ASSERT_EQ(run.signal, 0) << run;
+    EXPECT_EQ(run.exitCode, 0) << run;
+    EXPECT_LT(qint64(run.peakKb) * 1024, 3 * fileSize) << "peak " << run.peakKb / 1024 << " MB";
+    std::cout << "60 MB text: " << run.ms << " ms, peak " << run.peakKb / 1024 << " MB" << std::endl;
+    EXPECT_EQ(run.out.size(), fileSize);
+    EXPECT_EQ(run.out.count('\n'), lines);
+    EXPECT_TRUE(run.out.endsWith("word" + QByteArray::number(lines - 1) + "#слово " + QByteArray::number(lines - 1) + '\n'));
 }
 
 } // namespace

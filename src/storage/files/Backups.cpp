@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "AtomicWrite.h"
+#include "RegularFile.h"
 #include "SystemReason.h"
 
 #include <QDir>
@@ -46,9 +47,15 @@ void MoveOn(const QString &file)
 QByteArray BytesOf(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (OpenRegularFile(file, path) != RegularFileOpen::Opened)
         return QByteArray();
     return file.readAll();
+}
+
+// Where the new backup waits, whole and synced, until the older ones have moved on.
+QString PendingPath(const QString &file)
+{
+    return PathOf(file) + QStringLiteral(".new");
 }
 
 } // namespace
@@ -66,20 +73,25 @@ QString Keep(const QString &file, const QByteArray &bytes, bool empty)
     RefuseFolders(file);
     if (QFileInfo(newest).isFile() && QFileInfo(newest).size() == bytes.size() && BytesOf(newest) == bytes)
         return QString();
-    MoveOn(file);
+    // Written first: a full disk fails here, before any backup has moved. The moves
+    // and the last rename need no space.
+    const QString pending = PendingPath(file);
     QString reason;
-    if (!WriteFileAtomically(newest, bytes, &reason, file))
+    if (!WriteFileAtomically(pending, bytes, &reason, file)) {
+        QFile::remove(pending);
         throw CannotCreate(newest, reason);
-    return newest;
-}
-
-QString MoveIn(const QString &file)
-{
-    RefuseFolders(file);
-    MoveOn(file);
-    const QString newest = PathOf(file);
-    if (std::rename(QFile::encodeName(file).constData(), QFile::encodeName(newest).constData()) != 0)
-        throw CannotCreate(newest, SystemReason(errno));
+    }
+    try {
+        MoveOn(file);
+    } catch (const AppError &) {
+        QFile::remove(pending);
+        throw;
+    }
+    if (std::rename(QFile::encodeName(pending).constData(), QFile::encodeName(newest).constData()) != 0) {
+        const int error = errno;
+        QFile::remove(pending);
+        throw CannotCreate(newest, SystemReason(error));
+    }
     return newest;
 }
 

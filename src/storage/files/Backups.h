@@ -18,12 +18,8 @@ QString PathOf(const QString &file, int age = 0);
 // holds these bytes already, or when `empty` says they hold nothing worth keeping.
 // Returns the backup's path, or an empty string when none was written. Throws AppError
 // "Cannot create file "<backup>". <reason>" when a backup cannot be made (a folder in
-// a backup's place, among others); the file is then as it was.
+// a backup's place, among others); the file and every backup are then as they were.
+// The new backup is written whole ("<file>.bak.new", synced) before any other moves.
 QString Keep(const QString &file, const QByteArray &bytes, bool empty);
-
-// Moves the file itself into the newest backup's place (a file that cannot be read
-// cannot be copied); the older ones move one place on. Returns the backup's path, or
-// throws as Keep.
-QString MoveIn(const QString &file);
 
 } // namespace Backups

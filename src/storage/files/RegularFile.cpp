@@ -15,7 +15,7 @@ QString NotRegularFileReason()
     return ReasonInInterfaceLanguage("it is not a regular file", "это не обычный файл");
 }
 
-RegularFileOpen OpenRegularFile(QFile &file, const QString &path, QString *reason)
+RegularFileOpen OpenRegularFile(QFile &file, const QString &path, QString *reason, QIODevice::OpenMode extra)
 {
     const QByteArray name = QFile::encodeName(path);
     int fd;
@@ -24,9 +24,9 @@ RegularFileOpen OpenRegularFile(QFile &file, const QString &path, QString *reaso
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         const int error = errno;
-        // A socket cannot be opened at all (ENXIO): it is no file either.
+        // A socket cannot be opened at all (ENXIO): what it is says more than the errno.
         struct stat st{};
-        if (error == ENXIO && ::stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (error != ENOENT && ::stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
             if (reason)
                 *reason = NotRegularFileReason();
             return RegularFileOpen::NotRegular;
@@ -53,7 +53,7 @@ RegularFileOpen OpenRegularFile(QFile &file, const QString &path, QString *reaso
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (!file.open(fd, QIODevice::ReadOnly | extra, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         if (reason)
             *reason = InInterfaceLanguage(file.errorString());

@@ -1,8 +1,19 @@
 #pragma once
 
+#include "AppError.h"
+
+#include <QIODevice>
 #include <QString>
 
 class QFile;
+
+// A file that could not be opened or read (any errno, or no regular file in its place):
+// nothing is known of what it holds, so it is neither set aside nor written over.
+class FileReadError : public AppError
+{
+public:
+    using AppError::AppError;
+};
 
 // Opening a file for reading without ever blocking on something that is not a file: a
 // FIFO would wait for a writer for good, a device such as /dev/zero never ends. The
@@ -17,7 +28,9 @@ enum class RegularFileOpen
 
 // Opens `path` into `file` read-only. On anything but Opened, *reason (when given) gets
 // the reason in the interface language (SystemReason, NotRegularFileReason).
-RegularFileOpen OpenRegularFile(QFile &file, const QString &path, QString *reason = nullptr);
+// `extra` adds to the mode (Unbuffered, for one).
+RegularFileOpen OpenRegularFile(QFile &file, const QString &path, QString *reason = nullptr,
+                                QIODevice::OpenMode extra = {});
 
 // "it is not a regular file", in the interface language.
 QString NotRegularFileReason();

@@ -2,7 +2,8 @@
 
 #include "AppError.h"
 #include "AtomicWrite.h"
-#include "Backups.h"
+#include "SystemReason.h"
+#include "RegularFile.h"
 #include "TextUnits.h"
 
 #include <QDir>
@@ -58,6 +59,8 @@ AppError WriteError(const QString &path, QString reason)
 {
     if (reason.endsWith(QLatin1Char('.')))
         reason.chop(1);
+    if (!reason.isEmpty())
+        reason[0] = reason.at(0).toUpper();
     QString message = "Unable to write to " + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
     if (!reason.isEmpty())
         message += ".\n" + reason;
@@ -124,18 +127,32 @@ IniFile::IniFile(const QString &path)
     const QFileInfo info(path);
     m_exists = info.isFile();
     QByteArray bytes;
-    bool failed = true;
-    QFile file(path);
     // Not opened when absent (the first start): the failed open would fetch its error
     // text through the installed translators, reading Qt's catalogue for nothing.
-    if (info.exists() && file.open(QIODevice::ReadOnly)) {
-        bytes = file.readAll();
-        failed = file.error() != QFileDevice::NoError;
-        if (failed)
-            bytes.clear();
+    // Opened without blocking: a FIFO or a device is refused, never read.
+    if (info.exists() || info.isSymLink()) {
+        QFile file(path);
+        switch (OpenRegularFile(file, path, &m_readFailure)) {
+        case RegularFileOpen::Opened:
+            bytes = file.readAll();
+            if (file.error() != QFileDevice::NoError) {
+                m_readFailure = InInterfaceLanguage(file.errorString());
+                bytes.clear();
+            }
+            break;
+        case RegularFileOpen::Missing:
+            m_readFailure.clear();
+            break;
+        case RegularFileOpen::NotRegular:
+        case RegularFileOpen::Failed:
+            if (m_readFailure.isEmpty())
+                m_readFailure = QStringLiteral("Unknown error");
+            break;
+        }
+        // A folder in the file's place: the save fails on it with its own reason.
+        if (info.isDir())
+            m_readFailure.clear();
     }
-    // A folder in the file's place cannot be set aside safely; the save fails on it.
-    m_readFailed = failed && info.exists() && !info.isDir();
     IniText text = DecodeIniText(bytes);
     m_encoding = text.encoding;
     m_oddByte = std::move(text.oddByte);
@@ -313,23 +330,12 @@ QByteArray IniFile::ToBytes() const
     return EncodeIniText({m_encoding, bytes, m_oddByte});
 }
 
-void IniFile::SetAsideUnreadableFile() const
-{
-    // Moved, not copied: it cannot be read. Older backups move on, none is replaced.
-    try {
-        Backups::MoveIn(m_path);
-    } catch (const AppError &error) {
-        throw WriteError(m_path, error.Message());
-    }
-    m_readFailed = false;
-}
-
 void IniFile::Save() const
 {
-    // Whatever the unreadable file holds may still matter to its owner; writing
-    // the settings over it would lose that for good.
-    if (m_readFailed)
-        SetAsideUnreadableFile();
+    // Not read (no descriptor left, no permission, a FIFO or a device): what it holds
+    // is unknown and may still matter, so nothing is written over it.
+    if (ReadFailed())
+        throw WriteError(m_path, m_readFailure);
     QString reason;
     if (!WriteFileAtomically(m_path, ToBytes(), &reason))
         throw WriteError(m_path, reason);

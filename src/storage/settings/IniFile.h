@@ -26,8 +26,9 @@ public:
     explicit IniFile(const QString &path);   // a missing or unreadable file reads as empty
 
     bool Exists() const { return m_exists; }
-    // The file is there but could not be read, and has not been set aside by Save yet.
-    bool ReadFailed() const { return m_readFailed; }
+    // The file is there but could not be opened or read (any errno, or no regular file
+    // in its place: a FIFO, a device, a socket): Save refuses to write over it.
+    bool ReadFailed() const { return !m_readFailure.isEmpty(); }
 
     std::optional<QByteArray> ReadString(const QByteArray &section, const QByteArray &key) const;
     qint32 ReadInteger(const QByteArray &section, const QByteArray &key, qint32 defaultValue) const;
@@ -36,9 +37,8 @@ public:
     void WriteInteger(const QByteArray &section, const QByteArray &key, qint32 value);
 
     // Writes the file atomically; throws AppError "Unable to write to <full path>." with
-    // the reason on a second line. A file that could not be read is first moved to
-    // "<name>.bak" (older backups move on), so that what it held is never lost to a save;
-    // when that fails, nothing is written.
+    // the reason on a second line. A file that could not be read is never written over:
+    // the save fails with the reason it could not be read.
     void Save() const;
 
     // The file's bytes as a save writes them.
@@ -65,12 +65,11 @@ private:
     void Parse(const QByteArray &bytes);
     void AddLine(const QByteArray &line, LineEnd end);
     const QByteArray &EndBytes(LineEnd end) const;
-    void SetAsideUnreadableFile() const;
     const Section *FindSection(const QByteArray &section) const;
 
     QString m_path;
     bool m_exists = false;
-    mutable bool m_readFailed = false;   // cleared once Save has set the file aside
+    QString m_readFailure;   // why the file could not be read; empty when it could
     QByteArray m_lineEnd = "\n";
     IniEncoding m_encoding = IniEncoding::Bytes;
     QByteArray m_oddByte;                 // see IniText

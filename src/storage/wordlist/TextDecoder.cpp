@@ -595,28 +595,50 @@ QByteArray ChooseCodePage(QByteArrayView bytes)
     return best.isEmpty() ? QByteArray("windows-1251") : best;
 }
 
-QString DecodePlainText(const QByteArray &bytes)
+QString WithoutLoneSurrogates(QString text)
 {
-    const QByteArrayView view(bytes);
+    return ReplaceLoneSurrogates(std::move(text));
+}
+
+std::optional<UnicodeText> UnicodeTextOf(QByteArrayView view)
+{
     if (view.startsWith("\xEF\xBB\xBF"))
-        return Decode(QStringDecoder(QStringConverter::Utf8), view.sliced(3));
+        return UnicodeText{QStringConverter::Utf8, 3};
     if (view.startsWith("\xFF\xFE"))
-        return ReplaceLoneSurrogates(Decode(QStringDecoder(QStringConverter::Utf16LE), view.sliced(2)));
+        return UnicodeText{QStringConverter::Utf16LE, 2};
     if (view.startsWith("\xFE\xFF"))
-        return ReplaceLoneSurrogates(Decode(QStringDecoder(QStringConverter::Utf16BE), view.sliced(2)));
+        return UnicodeText{QStringConverter::Utf16BE, 2};
     switch (Utf16WithoutMark(view.first(std::min(view.size(), kContentSniffSize)))) {
     case 1:
-        return ReplaceLoneSurrogates(Decode(QStringDecoder(QStringConverter::Utf16LE), view));
+        return UnicodeText{QStringConverter::Utf16LE, 0};
     case 2:
-        return ReplaceLoneSurrogates(Decode(QStringDecoder(QStringConverter::Utf16BE), view));
+        return UnicodeText{QStringConverter::Utf16BE, 0};
     default:
         break;
     }
+    // Valid UTF-8 throughout, checked without decoding it.
+    const auto *at = reinterpret_cast<const unsigned char *>(view.data());
+    const auto *end = at + view.size();
+    while (at < end) {
+        if (*at < 0x80) {
+            ++at;
+            continue;
+        }
+        const int length = Utf8SequenceAt(at, end);
+        if (length == 0)
+            return std::nullopt;
+        at += length;
+    }
+    return UnicodeText{QStringConverter::Utf8, 0};
+}
 
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString asUtf8 = utf8(view);
-    if (!utf8.hasError())
-        return asUtf8;
+QString DecodePlainText(const QByteArray &bytes)
+{
+    const QByteArrayView view(bytes);
+    if (const std::optional<UnicodeText> unicode = UnicodeTextOf(view)) {
+        QString text = Decode(QStringDecoder(unicode->encoding), view.sliced(unicode->markSize));
+        return unicode->encoding == QStringConverter::Utf8 ? text : ReplaceLoneSurrogates(std::move(text));
+    }
     if (QString mixed = DecodeMostlyUtf8(view); !mixed.isNull())
         return mixed;
 

@@ -98,3 +98,51 @@ void WordList::Clear()
     ++m_loads;
     m_document.clear();
 }
+
+namespace {
+
+// What a document's plain-text insertion ends a paragraph at besides CR and LF.
+bool EndsParagraph(QChar c)
+{
+    return c == QChar::ParagraphSeparator || c == QChar(0xFDD0) || c == QChar(0xFDD1);
+}
+
+} // namespace
+
+void EditorLineSplitter::Add(QStringView part)
+{
+    if (part.isEmpty())
+        return;   // a CR at the end of the last part still waits for its LF
+    qsizetype start = 0;
+    if (m_afterCr && part.front() == u'\n')
+        start = 1;
+    m_afterCr = false;
+    for (qsizetype i = start; i < part.size(); ++i) {
+        const QChar c = part[i];
+        if (c != u'\n' && c != u'\r' && !EndsParagraph(c))
+            continue;
+        if (m_line.isEmpty()) {
+            m_take(part.sliced(start, i - start));
+        } else {
+            m_line += part.sliced(start, i - start);
+            m_take(m_line);
+            m_line.clear();
+        }
+        if (c == u'\r') {
+            if (i + 1 == part.size())
+                m_afterCr = true;
+            else if (part[i + 1] == u'\n')
+                ++i;
+        }
+        start = i + 1;
+    }
+    m_line += part.sliced(start);
+}
+
+void EditorLineSplitter::Finish()
+{
+    if (!m_line.isEmpty())
+        m_take(m_line);
+    m_line.clear();
+    m_afterCr = false;
+}

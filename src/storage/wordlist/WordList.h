@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTextBlock>
 
+#include <functional>
 #include <memory>
 
 class QTextDocument;
@@ -50,4 +51,20 @@ private:
     mutable QTextBlock m_lineBlock;
     mutable QString m_lineText;
     int m_loads = 0;
+};
+
+// The lines a text makes in the editor, as SetText then Lines() up to Count() give them,
+// for a text given a part at a time: a text too big to hold in a document at once.
+// Lines end at LF, CR, CR LF and the characters a document takes as a paragraph's end.
+class EditorLineSplitter
+{
+public:
+    explicit EditorLineSplitter(std::function<void(QStringView line)> take) : m_take(std::move(take)) {}
+    void Add(QStringView part);
+    void Finish();   // the last line, unless it is empty (the editor does not count it)
+
+private:
+    std::function<void(QStringView)> m_take;
+    QString m_line;          // the start of a line that goes on in the next part
+    bool m_afterCr = false;  // the last part ended with CR: an LF next is part of that end
 };

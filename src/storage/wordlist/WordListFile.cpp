@@ -8,6 +8,7 @@
 #include "NoteFieldText.h"
 #include "PackageReader.h"
 #include "RtfReader.h"
+#include "RegularFile.h"
 #include "RtfWriter.h"
 #include "SystemReason.h"
 #include "TextDecoder.h"
@@ -15,10 +16,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <optional>
 
 namespace {
@@ -29,7 +32,7 @@ QString NativeFullPath(const QString &path)
 }
 
 // "<what> file "<path>". <reason>": the reason goes in without its own full stop.
-AppError FileError(const char *what, const QString &path, QString reason)
+QString FileErrorText(const char *what, const QString &path, QString reason)
 {
     // Qt words this case in its own way for reading and for writing; the system's
     // description is the same for both.
@@ -40,8 +43,35 @@ AppError FileError(const char *what, const QString &path, QString reason)
         reason.chop(1);
     if (reason.isEmpty())
         reason = QStringLiteral("Unknown error");
-    return AppError(QString::fromLatin1(what) + QStringLiteral(" file \"") + NativeFullPath(path)
-                    + QStringLiteral("\". ") + reason);
+    // A sentence of its own after the file's name.
+    reason[0] = reason.at(0).toUpper();
+    return QString::fromLatin1(what) + QStringLiteral(" file \"") + NativeFullPath(path) + QStringLiteral("\". ")
+        + reason;
+}
+
+AppError FileError(const char *what, const QString &path, const QString &reason)
+{
+    return AppError(FileErrorText(what, path, reason));
+}
+
+// The file could not be opened or read: nothing is known of what it holds.
+FileReadError ReadError(const QString &path, const QString &reason)
+{
+    return FileReadError(FileErrorText("Cannot open", path, reason));
+}
+
+// Opens a regular file for reading, never blocking on a FIFO or a device.
+void OpenForReading(QFile &file, const QString &path, QIODevice::OpenMode extra = {})
+{
+    QString reason;
+    if (OpenRegularFile(file, path, &reason, extra) != RegularFileOpen::Opened)
+        throw ReadError(path, reason);
+}
+
+QString Megabytes(qint64 bytes, bool roundUp)
+{
+    constexpr qint64 MB = 1024 * 1024;
+    return QString::number(roundUp ? (bytes + MB - 1) / MB : bytes / MB);
 }
 
 // The rest of an open file; "Failed to Load Stream" when reading it fails.
@@ -49,7 +79,7 @@ QByteArray ReadRest(QFile &file)
 {
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw AppError(QStringLiteral("Failed to Load Stream"));
+        throw FileReadError(QStringLiteral("Failed to Load Stream"));
     return bytes;
 }
 
@@ -84,8 +114,7 @@ TextKind TextKindOf(const QString &path)
 QString ReadPackage(const QString &path, const std::function<void(QByteArrayView)> &seen, WordFileReadNotes *notes)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError("Cannot open", path, file.errorString());
+    OpenForReading(file, path);
     if (seen) {
         const QByteArray bytes = ReadRest(file);
         seen(bytes);
@@ -220,14 +249,54 @@ QStringList DecodeWordFile(const QByteArray &bytes)
     return SplitLines(DecodePlainText(bytes));
 }
 
-QString ReadWordFileText(const QString &path, const std::function<void(QByteArrayView)> &seen,
-                         WordFileReadNotes *notes, const WordFileReadProgress &progress)
+namespace {
+
+// Gives a plain-text list in Unicode a part at a time, each part but the last ending
+// after a line feed (a CR LF and a surrogate pair stay whole); false, having given
+// nothing, when it is to be decoded whole: a code page's text or a spreadsheet's rows.
+bool GiveTextInParts(TextKind kind, const QByteArray &bytes, const std::function<void(QStringView)> &take)
+{
+    if (kind == TextKind::Csv || kind == TextKind::Tsv || (kind == TextKind::Txt && bytes.contains('\t')))
+        return false;
+    const std::optional<UnicodeText> unicode = UnicodeTextOf(bytes);
+    if (!unicode)
+        return false;
+    QStringDecoder decoder(unicode->encoding);
+    constexpr qsizetype PartBytes = 1 << 20;
+    QByteArrayView rest = QByteArrayView(bytes).sliced(unicode->markSize);
+    QString carried;
+    bool first = true;
+    while (!rest.isEmpty() || !carried.isEmpty()) {
+        const qsizetype size = std::min(rest.size(), PartBytes);
+        QString part = carried + decoder(rest.first(size));
+        rest = rest.sliced(size);
+        // A flash-card program's export header makes the .txt file a spreadsheet.
+        if (std::exchange(first, false) && kind == TextKind::Txt && StartsWithDelimitedHeader(part))
+            return false;
+        const qsizetype cut = rest.isEmpty() ? part.size() : part.lastIndexOf(u'\n') + 1;
+        carried = part.sliced(cut);
+        part.truncate(cut);
+        if (unicode->encoding != QStringConverter::Utf8)
+            part = WithoutLoneSurrogates(std::move(part));
+        if (!part.isEmpty())
+            take(part);
+    }
+    return true;
+}
+
+// ReadWordFileText; with `parts`, a plain-text list in Unicode goes to it a part at a
+// time (GiveTextInParts) and nothing is returned.
+QString ReadWordFile(const QString &path, const std::function<void(QByteArrayView)> &seen, WordFileReadNotes *notes,
+                     const WordFileReadProgress &progress, const std::function<void(QStringView)> &parts,
+                     bool *given)
 {
     QFile file(path);
     // Unbuffered: every chunk goes straight from the file into the one buffer.
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw FileError("Cannot open", path, file.errorString());
+    OpenForReading(file, path, QIODevice::Unbuffered);
     const qint64 total = file.size();
+    // Refused before a byte is read: its text would not fit beside the rest.
+    if (const qint64 limit = WordFileSizeLimit(); total > limit)
+        throw TooLargeError(path, total, limit);
     qint64 done = 0;
     // Small enough to stay in the cache and cost no fresh memory worth the name;
     // large enough that the calls are few.
@@ -237,7 +306,7 @@ QString ReadWordFileText(const QString &path, const std::function<void(QByteArra
     const auto readInto = [&](qsizetype offset) {
         const qint64 count = file.read(buffer.data() + offset, ChunkSize - offset);
         if (count < 0 || file.error() != QFileDevice::NoError)
-            throw AppError(QStringLiteral("Failed to Load Stream"));
+            throw FileReadError(QStringLiteral("Failed to Load Stream"));
         const QByteArrayView chunk(buffer.constData() + offset, qsizetype(count));
         if (seen && count > 0)
             seen(chunk);
@@ -276,15 +345,97 @@ QString ReadWordFileText(const QString &path, const std::function<void(QByteArra
     bytes.append(head);
     for (QByteArrayView chunk = readInto(0); !chunk.isEmpty(); chunk = readInto(0))
         bytes.append(chunk);
+    if (parts && GiveTextInParts(TextKindOf(path), bytes, parts)) {
+        *given = true;
+        return QString();
+    }
     return TextOfLines(path, TextKindOf(path), std::move(bytes), notes);
+}
+
+} // namespace
+
+QString ReadWordFileText(const QString &path, const std::function<void(QByteArrayView)> &seen,
+                         WordFileReadNotes *notes, const WordFileReadProgress &progress)
+{
+    return ReadWordFile(path, seen, notes, progress, {}, nullptr);
+}
+
+void ReadWordFileParts(const QString &path, const std::function<void(QStringView)> &take, WordFileReadNotes *notes)
+{
+    bool given = false;
+    const QString text = ReadWordFile(path, {}, notes, {}, take, &given);
+    if (!given)
+        take(text);
 }
 
 QByteArray ReadFileBytes(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError("Cannot open", path, file.errorString());
+    OpenForReading(file, path);
     return ReadRest(file);
+}
+
+namespace {
+
+// What the system could still give without swapping; none when it does not say.
+std::optional<qint64> AvailableMemory()
+{
+    QFile info(QStringLiteral("/proc/meminfo"));
+    if (!info.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::nullopt;
+    for (QByteArray line = info.readLine(); !line.isEmpty(); line = info.readLine()) {
+        if (!line.startsWith("MemAvailable:"))
+            continue;
+        bool ok = false;
+        const qint64 kilobytes = line.mid(13).trimmed().split(' ').value(0).toLongLong(&ok);
+        if (ok)
+            return kilobytes * 1024;
+    }
+    return std::nullopt;
+}
+
+qint64 SizeLimit(qint64 most, int shareOfMemory)
+{
+    const std::optional<qint64> available = AvailableMemory();
+    return available ? std::min(most, *available / shareOfMemory) : most;
+}
+
+} // namespace
+
+qint64 WordFileSizeLimit()
+{
+    return SizeLimit(qint64(256) << 20, 4);
+}
+
+qint64 EditorFileSizeLimit()
+{
+    return SizeLimit(qint64(64) << 20, 16);
+}
+
+AppError TooLargeError(const QString &path, qint64 size, qint64 limit)
+{
+    return FileError("Cannot open", path, TooLargeReason(size, limit));
+}
+
+QString TooLargeReason(qint64 size, qint64 limit)
+{
+    return ReasonInInterfaceLanguage("It is too large: %1 MB, the limit is %2 MB",
+                                     "Файл слишком велик: %1 МБ, предел — %2 МБ")
+        .arg(Megabytes(size, true), Megabytes(limit, false));
+}
+
+bool HoldsEntries(QStringView text)
+{
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            return true;
+    }
+    return false;
+}
+
+AppError NoEntriesError(const QString &path)
+{
+    return FileError("Cannot open", path, ReasonInInterfaceLanguage("It holds no entries", "В нём нет ни одной записи"));
 }
 
 void WriteFileBytes(const QString &path, const QByteArray &bytes)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AppError.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -36,13 +38,44 @@ struct WordFileReadCancelled
 // rows for .csv and .tsv, and for a .txt file whose rows are columns (see IsTabTable)
 // or that begins with a flash-card program's export header. The file is read in chunks
 // and never held whole when it is RTF; `seen` gets each chunk of its bytes in order as
-// it is read. Throws AppError "Cannot open file \"<path>\". <reason>" or "Failed to
+// it is read. A file larger than WordFileSizeLimit is refused unread (TooLargeReason).
+// Only a regular file is read: anything else is refused at once (NotRegularFileReason).
+// A file that cannot be opened or read throws FileReadError. Throws AppError "Cannot open file \"<path>\". <reason>" or "Failed to
 // Load Stream"; a file that is no word list gives the first with "It is not a word
 // list: it looks like ..." as the reason, a package or spreadsheet that cannot be read
 // what is wrong with it.
 QString ReadWordFileText(const QString &path,
                          const std::function<void(QByteArrayView)> &seen = {},
                          WordFileReadNotes *notes = nullptr, const WordFileReadProgress &progress = {});
+
+// The largest file ReadWordFileText reads: 256 MB, less when a quarter of the memory
+// the system has available is less. Its text takes twice its size and more.
+qint64 WordFileSizeLimit();
+
+// The largest file the editor takes: 64 MB, less when a sixteenth of the memory the
+// system has available is less. A text edit holds about 15 times a file's size (a
+// 200 MB list: 3 GB, and 100 s to fill it).
+qint64 EditorFileSizeLimit();
+
+// "It is too large: <size> MB, the limit is <limit> MB", in the interface language.
+QString TooLargeReason(qint64 size, qint64 limit);
+
+// "Cannot open file "<path>". " and TooLargeReason.
+AppError TooLargeError(const QString &path, qint64 size, qint64 limit);
+
+// Whether the text holds a line with anything but blanks on it: an entry.
+bool HoldsEntries(QStringView text);
+
+// "Cannot open file "<path>". It holds no entries": a file whose list is empty is
+// not taken in place of the editor's.
+AppError NoEntriesError(const QString &path);
+
+// Reads a word list file as ReadWordFileText does, giving its text to `take` in parts,
+// in order: a plain-text list in Unicode is decoded a part at a time (each part but the
+// last ends after a line feed), so that no more than its bytes and one part are held;
+// any other file is read whole and given as one part. The same errors.
+void ReadWordFileParts(const QString &path, const std::function<void(QStringView part)> &take,
+                       WordFileReadNotes *notes = nullptr);
 
 // Whether tab-separated text is a table: lines with tabs and no "#", or every
 // non-empty line with the same number of tabs and no "#" before the first one.
