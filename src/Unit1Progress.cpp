@@ -136,7 +136,7 @@ ProgressOutlook CountOutlook(const ProgressCount &count)
         // No log yet: nothing to open (an open's error text would be asked of the
         // interface's translator from this thread).
         const ReviewLogContent log = QFileInfo::exists(count.logPath) ? ReadReviewLog(count.logPath) : ReviewLogContent();
-        LocalCalendar calendar;
+        LocalCalendar calendar(QTimeZone::systemTimeZone(), count.dayStartHour);
         const SimulationInput input = SimulationFromLog(count.lines, log.entries, log.reviews, model, count.newPerDay,
                                                         calendar, count.now, &outlook.honest);
         outlook.retentions = ComparedRetentions(outlook.chosen);
@@ -401,13 +401,14 @@ void TForm1::ShowProgressPage()
     bool ready = false;
     if (spaced && spaced->Ready()) {
         ready = true;
-        LocalCalendar calendar;
+        // The order's own day, so that the page and the card agree on what is due today.
+        LocalCalendar calendar = spaced->DayCalendar();
         const QStringList lines = spaced->Host().ListLines();
         const qint64 now = spaced->Host().NowSeconds();
         figures = ComputeProgress(lines, spaced->Picker().Memories(), spaced->Recent(), spaced->Model(), calendar, now,
                                   spaced->BadLines());
         m_progressView->Count({ReviewLogBeside(WordFilePath()), lines, spaced->Host().DesiredRetention(),
-                               spaced->Host().NewPerDay(), now});
+                               spaced->Host().NewPerDay(), now, spaced->Host().DayStartHour()});
     }
     m_progressView->SetFigures(figures, ready, IsRussian());
 }

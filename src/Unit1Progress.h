@@ -29,6 +29,7 @@ struct ProgressCount
     double retention = MemoryModel::DefaultRetention;
     int newPerDay = 20;
     qint64 now = 0;
+    int dayStartHour = LocalCalendar::DefaultDayStartHour;   // the hour a day begins
 };
 
 // Reads the log and works the outlook out; runs on any thread.

@@ -27,7 +27,7 @@ ProgressFigures ComputeProgress(const QStringList &lines, const QHash<QString, E
             ++figures.learningEntries;
         else
             ++figures.knownEntries;
-        const qint64 ahead = qint64(found->DueDay(model)) - today;
+        const qint64 ahead = qint64(found->DueDay(model, calendar)) - today;
         if (ahead < ProgressFigures::Days)
             ++figures.duePerDay[size_t(std::max<qint64>(ahead, 0))];
     }

@@ -196,6 +196,7 @@ struct MemorySettings
     double retention = MemoryModel::DefaultRetention;
     int dayStarts = LocalCalendar::DefaultDayStartHour;
     StepPlan steps = StepPlan::Defaults();
+    int newPerDay = KeyInfo(SettingKey::NewPerDay).defaultValue;
 };
 
 std::vector<qint32> StepsSetting(const IniFile &ini, SettingKey key)
@@ -215,6 +216,8 @@ MemorySettings ReadMemorySettings(const QString &list, const MemoryOptions &opti
         settings.retention = qBound(retention.minimum, ReadSetting(ini, SettingKey::Retention), retention.maximum) / 100.0;
         settings.dayStarts = qBound(0, ReadSetting(ini, SettingKey::DayStarts), 23);
         settings.steps = {StepsSetting(ini, SettingKey::LearnSteps), StepsSetting(ini, SettingKey::RelearnSteps)};
+        const SettingKeyInfo &newPerDay = KeyInfo(SettingKey::NewPerDay);
+        settings.newPerDay = qBound(newPerDay.minimum, ReadSetting(ini, SettingKey::NewPerDay), newPerDay.maximum);
     }
     if (options.retention)
         settings.retention = *options.retention;
@@ -329,9 +332,10 @@ const char SimulateUsage[] =
     "simulate prints the reviews a day the spaced order is expected to ask for over the\n"
     "N days from TIME's (default 30 from today, at most 3650), from LIST and the reviews\n"
     "up to TIME in kreviews.tsv beside it, at the\n"
-    "desired retention R (default 0.90) and at 0.80, 0.85 and 0.95, with N new entries\n"
-    "a day (default 20): tab-separated, a column a retention (R marked with *), a row a\n"
-    "local day, then the average and the total.\n";
+    "desired retention R and at 0.80, 0.85 and 0.95, with N new entries a day (both, and\n"
+    "the hour the day starts, from kmnt.ini beside LIST when there is one, else 0.90 and\n"
+    "20): tab-separated, a column a retention (R marked with *), a row a local day, then\n"
+    "the average and the total.\n";
 
 bool IsSimulateCommand(const QStringList &args)
 {
@@ -343,14 +347,19 @@ QByteArray Figure(double value)
     return QByteArray::number(value, 'f', 1);
 }
 
-int Simulate(const QString &list, int days, double retention, int newPerDay, qint64 now)
+int Simulate(const QString &list, int days, std::optional<double> retention, std::optional<int> newPerDay, qint64 now)
 {
+    // As the Progress page counts: the settings beside the list unless told otherwise.
+    MemoryOptions options;
+    options.retention = retention;
+    const MemorySettings settings = ReadMemorySettings(list, options);
     const QStringList lines = CountedLines(list);
     const ReviewLogContent log = ReadReviewLog(ReviewLogBeside(list));
     MemoryModel model;
-    model.SetDesiredRetention(retention);
-    LocalCalendar calendar;
-    const SimulationInput input = SimulationFromLog(lines, log.entries, log.reviews, model, newPerDay, calendar, now);
+    model.SetDesiredRetention(settings.retention);
+    LocalCalendar calendar(QTimeZone::systemTimeZone(), settings.dayStarts);
+    const SimulationInput input = SimulationFromLog(lines, log.entries, log.reviews, model,
+                                                    newPerDay.value_or(settings.newPerDay), calendar, now);
     const std::vector<double> retentions = ComparedRetentions(model.DesiredRetention());
     std::vector<std::vector<double>> columns;
     for (double r : retentions)
@@ -391,8 +400,8 @@ int RunSimulateCommand(const QStringList &args)
     if (args.size() < 2)
         return 2;
     int days = 30;
-    double retention = KeyInfo(SettingKey::Retention).defaultValue / 100.0;
-    int newPerDay = KeyInfo(SettingKey::NewPerDay).defaultValue;
+    std::optional<double> retention;
+    std::optional<int> newPerDay;
     qint64 at = QDateTime::currentSecsSinceEpoch();
     for (int i = 2; i < args.size(); i += 2) {
         if (i + 1 >= args.size())
@@ -404,10 +413,10 @@ int RunSimulateCommand(const QStringList &args)
             ok = ok && days >= 1 && days <= 3650;
         } else if (option == QLatin1String("--retention")) {
             retention = args.at(i + 1).toDouble(&ok);
-            ok = ok && retention >= MemoryModel::MinRetention && retention <= MemoryModel::MaxRetention;
+            ok = ok && *retention >= MemoryModel::MinRetention && *retention <= MemoryModel::MaxRetention;
         } else if (option == QLatin1String("--new")) {
             newPerDay = args.at(i + 1).toInt(&ok);
-            ok = ok && newPerDay >= 0 && newPerDay <= KeyInfo(SettingKey::NewPerDay).maximum;
+            ok = ok && *newPerDay >= 0 && *newPerDay <= KeyInfo(SettingKey::NewPerDay).maximum;
         } else if (option == QLatin1String("--at")) {
             ok = ParseMoment(args.at(i + 1), &at);
         }

@@ -98,6 +98,28 @@ TEST_F(KemintaWordsSimulateTest, NewEntriesComeNewADayWithTheChosenRetentionMark
     EXPECT_EQ(rows[2], "2026-03-11\t3.0\t3.0\t4.0");
 }
 
+// Without options the settings beside the list decide, as on the Progress page; the
+// options still win over them.
+TEST_F(KemintaWordsSimulateTest, TheSettingsFileBesideTheListDecidesUnlessTold)
+{
+    Write("words.txt", "a#1\nb#2\nc#3\nd#4\ne#5\n");
+    Write("kmnt.ini", "[Extra]\nRetention=85\nNewPerDay=2\n");
+    const Result fromFile = RunTool({"simulate", Path("words.txt"), "--days", "3", "--at", "2026-03-10T12:00:00Z"});
+    ASSERT_EQ(fromFile.status, 0) << fromFile.err;
+    const QList<QByteArray> rows = fromFile.out.split('\n');
+    ASSERT_GE(rows.size(), 4);
+    EXPECT_EQ(rows[0], "day\t0.80\t0.85*\t0.95");
+    EXPECT_EQ(rows[1], "2026-03-10\t2.0\t2.0\t2.0");
+
+    const Result told = RunTool({"simulate", Path("words.txt"), "--days", "3", "--new", "5", "--retention", "0.9",
+                                 "--at", "2026-03-10T12:00:00Z"});
+    ASSERT_EQ(told.status, 0) << told.err;
+    const QList<QByteArray> toldRows = told.out.split('\n');
+    ASSERT_GE(toldRows.size(), 2);
+    EXPECT_EQ(toldRows[0], "day\t0.80\t0.85\t0.90*\t0.95");
+    EXPECT_EQ(toldRows[1], "2026-03-10\t5.0\t5.0\t5.0\t5.0");
+}
+
 TEST_F(KemintaWordsSimulateTest, BadCommandLines)
 {
     Write("words.txt", "a#1\n");
