@@ -132,12 +132,13 @@ void TForm2::FormCreate()
     connect(PDJButton7, &QPushButton::clicked, this, &TForm2::PDJButton7Click);
     connect(PDJButton2, &QPushButton::clicked, this, &TForm2::PDJButton2Click);
     connect(PDJButton1, &QPushButton::clicked, this, &TForm2::PDJButton1Click);
-    MakeGradeButtons();
+    // The marks first: showing the grade buttons lays the card out, marks included.
     for (QWidget *&mark : m_unsaidMarks) {
         mark = MakeShape(this, "UnsaidMark");
         Paint(mark, QPalette::Window, UnsaidMarkColor);
         mark->hide();
     }
+    MakeGradeButtons();
 
     for (QWidget *control : {static_cast<QWidget *>(Label1), Shape1, Shape2, Shape3, Shape4})
         control->installEventFilter(this);

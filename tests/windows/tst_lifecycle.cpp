@@ -36,7 +36,7 @@ private slots:
 
     void failedOpenLeavesEditorAndList_data();
     void failedOpenLeavesEditorAndList();
-    void clearedListSavesWithoutCopy();
+    void clearedListSavesWithCopy();
     void readOnlyCopyStartsFromFilesBesideIt();
     void ownFilesWinOverThoseBesideTheProgram();
     void windowManagerCloseHides();
@@ -176,7 +176,7 @@ void TestLifecycle::failedOpenLeavesEditorAndList()
     QCOMPARE(ReadWordFile(FilePath(QStringLiteral("kwords.rtf"))), QStringList{QStringLiteral("typed#later")});
 }
 
-void TestLifecycle::clearedListSavesWithoutCopy()
+void TestLifecycle::clearedListSavesWithCopy()
 {
     Write(FilePath(QStringLiteral("kwords.rtf")), StoredList);
     Create();
@@ -185,7 +185,9 @@ void TestLifecycle::clearedListSavesWithoutCopy()
     m_form->Button3Click();
     m_form->HideItemClick();
     QVERIFY(ReadWordFile(FilePath(QStringLiteral("kwords.rtf"))).join(QString()).isEmpty());
-    QVERIFY(!QFile::exists(FilePath(QStringLiteral("kwords.rtf.bak"))));
+    // The list a Clear replaced is kept; the empty list itself never becomes a backup.
+    QCOMPARE(Read(FilePath(QStringLiteral("kwords.rtf.bak"))), StoredList);
+    QVERIFY(QFile::remove(FilePath(QStringLiteral("kwords.rtf.bak"))));
 
     // A failed Open without a stored list has nothing to keep and says nothing of it.
     QVERIFY(QFile::remove(FilePath(QStringLiteral("kwords.rtf"))));

@@ -77,6 +77,8 @@ void TestSpeech::halvesSaidOnlyWhileTheCardIsSeen()
     m_trainer->Show();
     CardEngine &engine = m_trainer->Engine();
     engine.CardTick();
+    // The first half may wait a moment for the guess of the list's languages.
+    QTRY_COMPARE(fake->said, QStringList({u"|Cat @0"_s}));
     engine.CardTick();
     QCOMPARE(fake->said, QStringList({u"|Cat @0"_s, u"|dog @0"_s}));
 
