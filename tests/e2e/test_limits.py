@@ -19,7 +19,7 @@ WORDS = b"{\\rtf1 cat#dog\\par bird#fish\\par owl#mouse\\par}"
 # The spaced order; the term a second, the answer ten.
 SPACED = b"[TrBars]\nTrBars1=1\nTrBars2=10\n[Combos]\nComb3=3\n"
 # The card's "knew it" button and a bare spot of its bottom row, from the bottom-left corner.
-KNEW = (55, -10)
+KNEW = (163, -28)   # above the arrows
 BARE = (120, -4)
 LOCK_NAME = "\0UniqueProgrammMutex-%d" % os.getuid()
 NOBODY = 65534
@@ -172,8 +172,8 @@ class LimitsTest(rig.DesktopTestCase):
 
         # The log could not be read at the start, nor appended to at the first grade: each
         # is said once.
-        for text, before in (('Cannot open file "%s". it is not a regular file.' % log, None),
-                             ("Unable to write to %s. it is not a regular file." % log, self.grade)):
+        for text, before in (('Cannot open file "%s". It is not a regular file.' % log, None),
+                             ("Unable to write to %s. It is not a regular file." % log, self.grade)):
             if before:
                 before(app, card)
             box = rig.wait_for(app.error_box, 5)
@@ -188,7 +188,7 @@ class LimitsTest(rig.DesktopTestCase):
         return app, log, kept
 
     def notice(self, log, kept):
-        return ("Reviews not yet written to the review log %s: 2 (it is not a regular file). They are kept in "
+        return ("Reviews not yet written to the review log %s: 2 (It is not a regular file). They are kept in "
                 "%s and go into the log at the next start." % (log, kept))
 
     def test_reviews_the_log_refuses_are_told_of_at_exit_and_written_at_the_next_start(self):

@@ -66,14 +66,14 @@ TEST_F(RegularFileTest, OnlyARegularFileIsOpenedAndNothingBlocks)
         {"dangling link", [this](const QString &path) { return QFile::link(PathOf("nowhere"), path); },
          RegularFileOpen::Missing, "No such file or directory"},
         {"FIFO", [](const QString &path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; },
-         RegularFileOpen::NotRegular, "it is not a regular file"},
-        {"socket", MakeSocketFile, RegularFileOpen::NotRegular, "it is not a regular file"},
+         RegularFileOpen::NotRegular, "It is not a regular file"},
+        {"socket", MakeSocketFile, RegularFileOpen::NotRegular, "It is not a regular file"},
         {"endless device", [](const QString &path) { return QFile::link("/dev/zero", path); },
-         RegularFileOpen::NotRegular, "it is not a regular file"},
+         RegularFileOpen::NotRegular, "It is not a regular file"},
         {"terminal", [](const QString &path) { return QFile::link("/dev/tty", path); },
-         RegularFileOpen::NotRegular, "it is not a regular file"},
+         RegularFileOpen::NotRegular, "It is not a regular file"},
         {"folder", [](const QString &path) { return QDir().mkdir(path); }, RegularFileOpen::NotRegular,
-         "it is not a regular file"},
+         "It is not a regular file"},
     };
     int number = 0;
     for (const Kind &kind : kinds) {
@@ -106,7 +106,7 @@ TEST_F(RegularFileTest, ReasonFollowsTheInterfaceLanguage)
     QFile file;
     QString reason;
     EXPECT_EQ(OpenRegularFile(file, PathOf("fifo"), &reason), RegularFileOpen::NotRegular);
-    EXPECT_EQ(reason, QString::fromUtf8("это не обычный файл"));
+    EXPECT_EQ(reason, QString::fromUtf8("Это не обычный файл"));
     EXPECT_EQ(ErrorOf([&] { ReadWordFileText(PathOf("fifo")); }),
               "Cannot open file \"" + QDir::toNativeSeparators(PathOf("fifo")) + QString::fromUtf8("\". Это не обычный файл"));
 }

@@ -130,8 +130,8 @@ TEST_F(ReviewLogFileTest, ALogThatIsNoFileIsRefusedWithoutWaiting)
 {
     const QString path = PathOf("kreviews.tsv");
     const QString spare = PathOf("spare");
-    const QString refused = "Cannot open file \"" + QDir::toNativeSeparators(path) + "\". it is not a regular file";
-    const QString unwritable = "Unable to write to " + QDir::toNativeSeparators(path) + ". it is not a regular file";
+    const QString refused = "Cannot open file \"" + QDir::toNativeSeparators(path) + "\". It is not a regular file";
+    const QString unwritable = "Unable to write to " + QDir::toNativeSeparators(path) + ". It is not a regular file";
     const struct
     {
         const char *what;

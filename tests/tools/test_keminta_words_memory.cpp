@@ -191,7 +191,7 @@ namespace {
 TEST_F(KemintaWordsMemoryTest, ALogThatIsNoFileOrTooLargeEndsTheToolAtOnceWithTheReason)
 {
     const QString log = Path("kreviews.tsv");
-    const QString notRegular = "it is not a regular file";
+    const QString notRegular = "It is not a regular file";
     const struct
     {
         const char *what;

@@ -12,7 +12,7 @@
 
 QString NotRegularFileReason()
 {
-    return ReasonInInterfaceLanguage("it is not a regular file", "это не обычный файл");
+    return ReasonInInterfaceLanguage("It is not a regular file", "Это не обычный файл");
 }
 
 RegularFileOpen OpenRegularFile(QFile &file, const QString &path, QString *reason, QIODevice::OpenMode extra)

@@ -32,5 +32,5 @@ enum class RegularFileOpen
 RegularFileOpen OpenRegularFile(QFile &file, const QString &path, QString *reason = nullptr,
                                 QIODevice::OpenMode extra = {});
 
-// "it is not a regular file", in the interface language.
+// "It is not a regular file", in the interface language.
 QString NotRegularFileReason();
