@@ -7,6 +7,7 @@
 #include "ServiceSpeaker.h"
 #include "Unit1.h"
 #include "Unit2.h"
+#include "Unit2Grades.h"
 #include "WordFileStore.h"
 #include "WordList.h"
 
@@ -331,6 +332,7 @@ void Trainer::ShowCaption(const QString &text, FontRole role)
 {
     m_card->ShowCaption(text, role == FontRole::Term ? m_form1->TermFont() : m_form1->TranslFont());
     m_card->ShowGrading(role == FontRole::Transl && Settings().Order == OrderMode::Spaced, m_form1->IsRussian());
+    ShowCardStateInTray();
 }
 
 void Trainer::ShowPaused(bool paused)
@@ -338,6 +340,34 @@ void Trainer::ShowPaused(bool paused)
     m_card->ShowPaused(paused);
     if (paused)
         m_speech->Silence();
+    ShowCardStateInTray();
+}
+
+void Trainer::ShowCardStateInTray()
+{
+    m_form1->ShowCardState(m_engine.Paused(), Settings().Order == OrderMode::Spaced,
+                           m_card->KnewButton->isVisibleTo(m_card.get()));
+}
+
+void Trainer::DoCardAction(CardAction action)
+{
+    switch (action) {
+    case CardAction::Knew:
+    case CardAction::Forgot:
+        // Only the entry the card shows is graded: not one hidden by a snooze or absence.
+        if (!m_suspended && m_card->KnewButton->isVisibleTo(m_card.get()))
+            (action == CardAction::Knew ? m_card->KnewButton : m_card->ForgotButton)->click();
+        return;
+    case CardAction::Next:
+        m_card->PDJButton1Click();
+        return;
+    case CardAction::Back:
+        m_card->PDJButton2Click();
+        return;
+    case CardAction::Pause:
+        m_card->PDJButton7Click();
+        return;
+    }
 }
 
 void Trainer::HalfShown(const QString &term, const QString &translation, CardHalf shown)
@@ -410,6 +440,7 @@ void Trainer::ResetPosition()
 {
     m_engine.ResetPosition();
     m_card->ShowGrading(false, m_form1->IsRussian());
+    ShowCardStateInTray();
 }
 
 QString Trainer::UnwrittenReviewsNotice()
