@@ -24,8 +24,8 @@
 //   SpinEdit2, 3   new entries a day, desired retention of the spaced order (Label10, 11)
 //   XPPanel1       the about page's panel: TntLabel2 title, TntLabel1 text, TntLabel3
 //                  e-mail link, TntLabel4 web site link
-//   PopupMenu1     the tray menu: RestoreItem, the card's PauseItem, NextItem, KnewItem,
-//                  ForgotItem, SnoozeItem15, SnoozeItem60, ResumeItem, N1 Exit
+//   PopupMenu1     the tray menu: RestoreItem, SnoozeItem15, SnoozeItem60, ResumeItem, the
+//                  card's PauseItem, NextItem, KnewItem, ForgotItem, N1 Exit
 //   ExitButton     the tray menu's Exit, on the window while there is no tray
 
 #include "CardControl.h"

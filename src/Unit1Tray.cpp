@@ -33,7 +33,7 @@ const CardItemTexts &CardItemTextsFor(bool russian)
 {
     static const CardItemTexts english{QStringLiteral("Pause"), QStringLiteral("Play"), QStringLiteral("Next"),
                                        QStringLiteral("Knew"), QStringLiteral("Forgot")};
-    static const CardItemTexts russianTexts{QStringLiteral("Пауза"), QStringLiteral("Продолжить"),
+    static const CardItemTexts russianTexts{QStringLiteral("Пауза"), QStringLiteral("Пуск"),
                                             QStringLiteral("Дальше"), QStringLiteral("Знал"),
                                             QStringLiteral("Не знал")};
     return russian ? russianTexts : english;
@@ -56,14 +56,16 @@ void TForm1::BuildCardItems()
         {KnewItem, "KnewItem", CardAction::Knew},
         {ForgotItem, "ForgotItem", CardAction::Forgot},
     };
+    // After the snoozes, which keep their places, and apart from Exit.
+    PopupMenu1->insertSeparator(N1)->setObjectName(QStringLiteral("CardItemsSeparator1"));
     for (const auto &entry : items) {
         entry.item = new QAction(PopupMenu1);
         entry.item->setObjectName(QLatin1String(entry.name));
-        PopupMenu1->insertAction(SnoozeItem15, entry.item);
+        PopupMenu1->insertAction(N1, entry.item);
         const CardAction action = entry.action;
         connect(entry.item, &QAction::triggered, this, [this, action] { m_cardControl.DoCardAction(action); });
     }
-    PopupMenu1->insertSeparator(SnoozeItem15);
+    PopupMenu1->insertSeparator(N1)->setObjectName(QStringLiteral("CardItemsSeparator2"));
     ShowCardState(false, false, false);
 }
 

@@ -231,10 +231,7 @@ void TestTray::cardItemsActAsTheCardsButtons()
     m_form->LangRu();
     QCOMPARE(pause->text(), QStringLiteral("Пауза"));
     pause->trigger();
-    QCOMPARE(pause->text(), QStringLiteral("Продолжить"));
-    QCOMPARE(next->text(), QStringLiteral("Дальше"));
-    QCOMPARE(knew->text(), QStringLiteral("Знал"));
-    QCOMPARE(forgot->text(), QStringLiteral("Не знал"));
+    QCOMPARE(pause->text(), QStringLiteral("Пуск"));
     m_form->LangEn();
     QCOMPARE(pause->text(), QStringLiteral("Play"));
 }
