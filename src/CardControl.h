@@ -42,7 +42,8 @@ public:
     // where there is no such order.
     virtual const SpacedOrder *Spaced() const { return nullptr; }
     // As the card's button does; Knew and Forgot only while the card shows them (the
-    // answer in the spaced order), else nothing.
+    // answer in the spaced order), else nothing. Nothing while the card is snoozed or
+    // hidden for an absence.
     virtual void DoCardAction(CardAction) {}
     // At Exit: what to tell of reviews that are not yet in the review log; empty for none.
     virtual QString UnwrittenReviewsNotice() { return {}; }

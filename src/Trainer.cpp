@@ -351,11 +351,14 @@ void Trainer::ShowCardStateInTray()
 
 void Trainer::DoCardAction(CardAction action)
 {
+    // A card hidden by a snooze or an absence has no buttons to press: it comes back
+    // at the entry it left, as it would without the request.
+    if (m_suspended)
+        return;
     switch (action) {
     case CardAction::Knew:
     case CardAction::Forgot:
-        // Only the entry the card shows is graded: not one hidden by a snooze or absence.
-        if (!m_suspended && m_card->KnewButton->isVisibleTo(m_card.get()))
+        if (m_card->KnewButton->isVisibleTo(m_card.get()))
             (action == CardAction::Knew ? m_card->KnewButton : m_card->ForgotButton)->click();
         return;
     case CardAction::Next:

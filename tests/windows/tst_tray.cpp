@@ -234,6 +234,15 @@ void TestTray::cardItemsActAsTheCardsButtons()
     QCOMPARE(pause->text(), QStringLiteral("Пуск"));
     m_form->LangEn();
     QCOMPARE(pause->text(), QStringLiteral("Play"));
+
+    // A snoozed card is left where it is, to come back at the entry it left.
+    m_trainer->Snooze(15);
+    const int snoozedAt = m_trainer->Engine().OnCardIndex();
+    next->trigger();
+    pause->trigger();
+    QCOMPARE(m_trainer->Engine().OnCardIndex(), snoozedAt);
+    QVERIFY(m_trainer->Engine().Paused());
+    m_trainer->EndSnooze();
 }
 
 QTEST_MAIN(TestTray)
