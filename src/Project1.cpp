@@ -1,16 +1,16 @@
-// The entry point: one copy per user, the two windows in their order, the message loop.
+// The entry point: one copy per user, the two windows in their order, the message loop;
+// the commands a start gives the copy that runs.
 
 #include "Dialogs.h"
-#include "PresenceMonitor.h"
 #include "ErrorBox.h"
+#include "IniFile.h"
+#include "PresenceMonitor.h"
+#include "ProgramDir.h"
 #include "SingleInstance.h"
 #include "TerminationSignals.h"
 #include "Trainer.h"
 #include "Unit1.h"
 #include "WindowSystem.h"
-
-#include "IniFile.h"
-#include "ProgramDir.h"
 #include "WordFileStore.h"
 
 #include <QCoreApplication>
@@ -18,7 +18,6 @@
 #include <QtGlobal>
 
 #include <cstdio>
-
 #include <functional>
 #include <memory>
 #include <optional>
