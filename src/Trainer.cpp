@@ -150,6 +150,7 @@ void Trainer::UpdateSuspension()
         if (m_card->isVisible())
             m_cardWanted = true;
         m_card->hide();
+        ShowCardStateInTray();
         return;
     }
     // Shown again without the focus; its showEvent gives the window manager the states
@@ -160,6 +161,7 @@ void Trainer::UpdateSuspension()
         m_engine.ShowCardAgain();   // a card the user paused stays paused
     else if (!m_engine.Paused())
         m_card->Timer1->start();    // the first tick, a whole interval from now
+    ShowCardStateInTray();
 }
 
 void Trainer::LoadSettings()
@@ -345,8 +347,8 @@ void Trainer::ShowPaused(bool paused)
 
 void Trainer::ShowCardStateInTray()
 {
-    m_form1->ShowCardState(m_engine.Paused(), Settings().Order == OrderMode::Spaced,
-                           m_card->KnewButton->isVisibleTo(m_card.get()));
+    m_form1->ShowCardState(!m_suspended, m_engine.Paused(), Settings().Order == OrderMode::Spaced,
+                           !m_suspended && m_card->KnewButton->isVisibleTo(m_card.get()));
 }
 
 void Trainer::DoCardAction(CardAction action)

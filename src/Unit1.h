@@ -168,9 +168,10 @@ public:
 
     // The tray menu offers Resume while the card is snoozed.
     void ShowSnoozed(bool snoozed);
-    // The tray menu's card items: Play while the card is paused, else Pause; Knew and
-    // Forgot in the spaced order, to be chosen while the card shows the answer.
-    void ShowCardState(bool paused, bool spaced, bool grading);
+    // The tray menu's card items: to be chosen while the card is there (not snoozed or
+    // hidden for an absence); Play while it is paused, else Pause; Knew and Forgot in the
+    // spaced order, to be chosen while the card shows the answer.
+    void ShowCardState(bool there, bool paused, bool spaced, bool grading);
 
     // The card's speech, as the "More" page's speech controls hold it now.
     SpeechOptions SpeechValues() const;

@@ -66,7 +66,7 @@ void TForm1::BuildCardItems()
         connect(entry.item, &QAction::triggered, this, [this, action] { m_cardControl.DoCardAction(action); });
     }
     PopupMenu1->insertSeparator(N1)->setObjectName(QStringLiteral("CardItemsSeparator2"));
-    ShowCardState(false, false, false);
+    ShowCardState(true, false, false, false);
 }
 
 void TForm1::SetCardItemTexts(bool russian)
@@ -78,8 +78,10 @@ void TForm1::SetCardItemTexts(bool russian)
     ForgotItem->setText(texts.Forgot);
 }
 
-void TForm1::ShowCardState(bool paused, bool spaced, bool grading)
+void TForm1::ShowCardState(bool there, bool paused, bool spaced, bool grading)
 {
+    PauseItem->setEnabled(there);
+    NextItem->setEnabled(there);
     m_cardPaused = paused;
     PauseItem->setText(paused ? CardItemTextsFor(IsRussian()).Play : CardItemTextsFor(IsRussian()).Pause);
     KnewItem->setVisible(spaced);

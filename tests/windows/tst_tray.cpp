@@ -237,12 +237,14 @@ void TestTray::cardItemsActAsTheCardsButtons()
 
     // A snoozed card is left where it is, to come back at the entry it left.
     m_trainer->Snooze(15);
+    QVERIFY(!pause->isEnabled() && !next->isEnabled());
     const int snoozedAt = m_trainer->Engine().OnCardIndex();
     next->trigger();
     pause->trigger();
     QCOMPARE(m_trainer->Engine().OnCardIndex(), snoozedAt);
     QVERIFY(m_trainer->Engine().Paused());
     m_trainer->EndSnooze();
+    QVERIFY(pause->isEnabled() && next->isEnabled());
 }
 
 QTEST_MAIN(TestTray)
