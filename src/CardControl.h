@@ -9,6 +9,9 @@ class SpacedOrder;
 
 enum class CardColorRole { Background, Border, Caption };
 
+// The card's buttons, asked for from elsewhere: the tray menu, another start.
+enum class CardAction { Knew, Forgot, Next, Back, Pause };
+
 // What the settings window asks of the card and the engine; the owner of the windows
 // answers, so that the settings window never holds the card itself.
 class CardControl
@@ -38,6 +41,10 @@ public:
     // The spaced order's memories and recent reviews, for the progress page; none
     // where there is no such order.
     virtual const SpacedOrder *Spaced() const { return nullptr; }
+    // As the card's button does; Knew and Forgot only while the card shows them (the
+    // answer in the spaced order), else nothing. Nothing while the card is snoozed or
+    // hidden for an absence.
+    virtual void DoCardAction(CardAction) {}
     // At Exit: what to tell of reviews that are not yet in the review log; empty for none.
     virtual QString UnwrittenReviewsNotice() { return {}; }
 };

@@ -1,17 +1,23 @@
-// The entry point: one copy per user, the two windows in their order, the message loop.
+// The entry point: one copy per user, the two windows in their order, the message loop;
+// the commands a start gives the copy that runs.
 
 #include "Dialogs.h"
-#include "PresenceMonitor.h"
 #include "ErrorBox.h"
+#include "IniFile.h"
+#include "PresenceMonitor.h"
+#include "ProgramDir.h"
 #include "SingleInstance.h"
 #include "TerminationSignals.h"
 #include "Trainer.h"
 #include "Unit1.h"
 #include "WindowSystem.h"
+#include "WordFileStore.h"
 
+#include <QCoreApplication>
 #include <QSessionManager>
 #include <QtGlobal>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -53,16 +59,85 @@ void SaveForSessionEnd(TForm1 &form1, const SessionEnd &end)
 }
 
 // What this start asks of a copy that already runs: "--show" (also a plain second
-// start) brings its settings window forward, "--quit" ends it as the tray menu's Exit.
-enum class StartRequest { Show, Quit };
+// start) brings its settings window forward, "--quit" ends it as the tray menu's Exit,
+// the others act as the card's buttons. Only "--show" starts the program when no copy
+// runs; "--help" and "--version" ask nothing.
+struct StartOption
+{
+    const char *option;
+    std::optional<InstanceRequest::Kind> request;   // none: Show
+    const char *english;
+    const char *russian;
+};
 
-StartRequest RequestOf(int argc, char **argv)
+const StartOption kStartOptions[] = {
+    {"--show", std::nullopt, "show the settings window (the program starts if it is not running)",
+     "показать окно настроек (программа запускается, если она не запущена)"},
+    {"--knew", InstanceRequest::Kind::Knew, "grade the card \"Knew\" (spaced order, while the answer shows)",
+     "оценить карточку «Знал» (интервальный порядок, пока показан перевод)"},
+    {"--forgot", InstanceRequest::Kind::Forgot, "grade the card \"Forgot\" (spaced order, while the answer shows)",
+     "оценить карточку «Не знал» (интервальный порядок, пока показан перевод)"},
+    {"--next", InstanceRequest::Kind::Next, "the next card", "следующая карточка"},
+    {"--back", InstanceRequest::Kind::Back, "the previous card", "предыдущая карточка"},
+    {"--pause", InstanceRequest::Kind::Pause, "pause the card, or play it again", "пауза карточки или продолжение"},
+    {"--quit", InstanceRequest::Kind::Quit, "exit the program, as the tray menu's Exit",
+     "выйти из программы, как пунктом «Выход» меню в трее"},
+};
+
+enum class StartKind { Show, Request, Help, Version };
+
+struct Start
+{
+    StartKind kind = StartKind::Show;
+    InstanceRequest::Kind request = InstanceRequest::Kind::Restore;
+};
+
+// The first of this program's options decides; Qt's own options pass on to Qt.
+Start StartOf(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i) {
-        if (qstrcmp(argv[i], "--quit") == 0)
-            return StartRequest::Quit;
+        if (qstrcmp(argv[i], "--help") == 0 || qstrcmp(argv[i], "-h") == 0)
+            return {StartKind::Help, {}};
+        if (qstrcmp(argv[i], "--version") == 0)
+            return {StartKind::Version, {}};
+        for (const StartOption &option : kStartOptions) {
+            if (qstrcmp(argv[i], option.option) == 0)
+                return option.request ? Start{StartKind::Request, *option.request} : Start{};
+        }
     }
-    return StartRequest::Show;
+    return {};
+}
+
+// The interface language the settings file holds (English without one), for texts told
+// before any window is made. Needs the application object (the file's folder).
+bool InterfaceIsRussian()
+{
+    return IniFile(ProgramFiles().ReadPath(WordFileStore::IniFileName)).ReadInteger("Forma", "Lng", 1) == 2;
+}
+
+std::optional<CardAction> CardActionOf(InstanceRequest::Kind request)
+{
+    switch (request) {
+    case InstanceRequest::Kind::Knew: return CardAction::Knew;
+    case InstanceRequest::Kind::Forgot: return CardAction::Forgot;
+    case InstanceRequest::Kind::Next: return CardAction::Next;
+    case InstanceRequest::Kind::Back: return CardAction::Back;
+    case InstanceRequest::Kind::Pause: return CardAction::Pause;
+    case InstanceRequest::Kind::Restore:
+    case InstanceRequest::Kind::Quit: break;
+    }
+    return std::nullopt;
+}
+
+void PrintHelp(bool russian)
+{
+    std::printf("%s\n\n", russian ? "Использование: keminta [КОМАНДА]" : "Usage: keminta [COMMAND]");
+    std::printf("%s\n", russian ? "Команды действуют на запущенную копию Keminta:"
+                                 : "The commands act on the running copy of Keminta:");
+    for (const StartOption &option : kStartOptions)
+        std::printf("  %-11s%s\n", option.option, russian ? option.russian : option.english);
+    std::printf("  %-11s%s\n", "--help", russian ? "эта справка" : "this help");
+    std::printf("  %-11s%s\n", "--version", russian ? "версия программы" : "the program's version");
 }
 
 // The launcher's token for this start: the startup notification id on X11, the Wayland
@@ -73,13 +148,44 @@ QByteArray ActivationToken()
     return startupId.isEmpty() ? qgetenv("XDG_ACTIVATION_TOKEN") : startupId;
 }
 
+const QString kLockName = QStringLiteral("UniqueProgrammMutex");
+
+// A command for the running copy: sent without a window of this start's own, so that
+// it also works where no display is reachable. 1 when no copy of this user runs.
+int SendToRunningCopy(int argc, char **argv, InstanceRequest::Kind request, const QByteArray &activationToken)
+{
+    SingleInstance instance(kLockName);
+    if (!instance.AskHolder(request)) {
+        QCoreApplication app(argc, argv);   // for the settings file's folder
+        std::fprintf(stderr, "%s\n", InterfaceIsRussian() ? "Keminta не запущена: команде не на что действовать."
+                                                          : "Keminta is not running: there is nothing for the command to act on.");
+        return 1;
+    }
+    // The launcher's busy pointer goes with the start that answered it.
+    if (!activationToken.isEmpty()) {
+        KemintaApplication app(argc, argv);
+        WindowSystem::EndStartupNotification(activationToken);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    const Start start = StartOf(argc, argv);
+    if (start.kind == StartKind::Help || start.kind == StartKind::Version) {
+        QCoreApplication app(argc, argv);
+        if (start.kind == StartKind::Help)
+            PrintHelp(InterfaceIsRussian());
+        else
+            std::printf("Keminta %s\n", KEMINTA_VERSION);
+        return 0;
+    }
     WindowSystem::PreferX11OnWayland(argc, argv);
-    const StartRequest request = RequestOf(argc, argv);
     const QByteArray activationToken = ActivationToken();
+    if (start.kind == StartKind::Request)
+        return SendToRunningCopy(argc, argv, start.request, activationToken);
     // The WM_CLASS instance window manager rules match, whatever the file is called: an
     // argument for Qt rather than RESOURCE_NAME, which programs started from here inherit.
     std::vector<char *> arguments(argv, argv + argc);
@@ -92,20 +198,13 @@ int main(int argc, char **argv)
     // The settings window spends most of its life hidden; only Exit ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    SingleInstance instance(QStringLiteral("UniqueProgrammMutex"));
+    SingleInstance instance(kLockName);
     if (!instance.Acquire()) {
         // Starting the program again is how a user looks for its window, tray or not
         // (and a tray check here would fix Qt's tray protocol for nothing).
-        if (request == StartRequest::Quit) {
-            instance.AskHolderToQuit();
-            WindowSystem::EndStartupNotification(activationToken);
-        } else {
-            instance.AskHolderToRestore(activationToken);
-        }
+        instance.AskHolderToRestore(activationToken);
         return 0;
     }
-    if (request == StartRequest::Quit)
-        return 0;   // nothing runs that could be ended
     // The name tray hosts show for the icon (its Id and Title).
     QCoreApplication::setApplicationName(QStringLiteral("Keminta"));
 
@@ -124,6 +223,13 @@ int main(int argc, char **argv)
     // Queued: Exit may open a box of its own, which must not run inside the socket's read.
     QObject::connect(&instance, &SingleInstance::QuitRequested, form1, &TForm1::FileExitItem1Click,
                      Qt::QueuedConnection);
+    // Queued as well: a grade's failed write shows its error box.
+    QObject::connect(&instance, &SingleInstance::CardRequested, form1,
+        [card = static_cast<CardControl *>(trainer.get())](InstanceRequest::Kind request) {
+            const std::optional<CardAction> action = CardActionOf(request);
+            if (action)
+                card->DoCardAction(*action);
+        }, Qt::QueuedConnection);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, form1,
         [form1](QSessionManager &manager) {
             manager.setRestartHint(QSessionManager::RestartNever);

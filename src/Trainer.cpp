@@ -8,6 +8,7 @@
 #include "ServiceSpeaker.h"
 #include "Unit1.h"
 #include "Unit2.h"
+#include "Unit2Grades.h"
 #include "WordFileStore.h"
 #include "WordList.h"
 
@@ -181,6 +182,7 @@ void Trainer::UpdateSuspension()
         if (m_card->isVisible())
             m_cardWanted = true;
         m_card->hide();
+        ShowCardStateInTray();
         return;
     }
     // Shown again without the focus; its showEvent gives the window manager the states
@@ -191,6 +193,7 @@ void Trainer::UpdateSuspension()
         m_engine.ShowCardAgain();   // a card the user paused stays paused
     else if (!m_engine.Paused())
         m_card->Timer1->start();    // the first tick, a whole interval from now
+    ShowCardStateInTray();
 }
 
 void Trainer::LoadSettings()
@@ -369,6 +372,7 @@ void Trainer::ShowCaption(const QString &text, FontRole role)
 {
     m_card->ShowCaption(text, role == FontRole::Term ? m_form1->TermFont() : m_form1->TranslFont());
     m_card->ShowGrading(role == FontRole::Transl && Settings().Order == OrderMode::Spaced, m_form1->IsRussian());
+    ShowCardStateInTray();
 }
 
 void Trainer::ShowPaused(bool paused)
@@ -376,6 +380,37 @@ void Trainer::ShowPaused(bool paused)
     m_card->ShowPaused(paused);
     if (paused)
         m_speech->Silence();
+    ShowCardStateInTray();
+}
+
+void Trainer::ShowCardStateInTray()
+{
+    m_form1->ShowCardState(!m_suspended, m_engine.Paused(), Settings().Order == OrderMode::Spaced,
+                           !m_suspended && m_card->KnewButton->isVisibleTo(m_card.get()));
+}
+
+void Trainer::DoCardAction(CardAction action)
+{
+    // A card hidden by a snooze or an absence has no buttons to press: it comes back
+    // at the entry it left, as it would without the request.
+    if (m_suspended)
+        return;
+    switch (action) {
+    case CardAction::Knew:
+    case CardAction::Forgot:
+        if (m_card->KnewButton->isVisibleTo(m_card.get()))
+            (action == CardAction::Knew ? m_card->KnewButton : m_card->ForgotButton)->click();
+        return;
+    case CardAction::Next:
+        m_card->PDJButton1Click();
+        return;
+    case CardAction::Back:
+        m_card->PDJButton2Click();
+        return;
+    case CardAction::Pause:
+        m_card->PDJButton7Click();
+        return;
+    }
 }
 
 void Trainer::HalfShown(const QString &term, const QString &translation, CardHalf shown)
@@ -448,6 +483,7 @@ void Trainer::ResetPosition()
 {
     m_engine.ResetPosition();
     m_card->ShowGrading(false, m_form1->IsRussian());
+    ShowCardStateInTray();
 }
 
 QString Trainer::UnwrittenReviewsNotice()

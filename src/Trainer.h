@@ -75,6 +75,7 @@ public:
     void TestSpeech() override;
     const SpacedOrder *Spaced() const override;
     QString UnwrittenReviewsNotice() override;
+    void DoCardAction(CardAction action) override;
 
 private:
     // The end of the card's creation: reads the settings file into both windows and
@@ -89,6 +90,8 @@ private:
     void SnoozeEnded();
     // Stops and hides the card, or brings it back, when the two causes say so.
     void UpdateSuspension();
+    // The card's state for the tray menu's items.
+    void ShowCardStateInTray();
 
     CardEngine m_engine;
     std::unique_ptr<PresenceMonitor> m_monitor;   // none: always present

@@ -24,7 +24,8 @@
 //   SpinEdit2, 3   new entries a day, desired retention of the spaced order (Label10, 11)
 //   XPPanel1       the about page's panel: TntLabel2 title, TntLabel1 text, TntLabel3
 //                  e-mail link, TntLabel4 web site link
-//   PopupMenu1     the tray menu: RestoreItem, SnoozeItem15, SnoozeItem60, ResumeItem, N1 Exit
+//   PopupMenu1     the tray menu: RestoreItem, SnoozeItem15, SnoozeItem60, ResumeItem, the
+//                  card's PauseItem, NextItem, KnewItem, ForgotItem, N1 Exit
 //   ExitButton     the tray menu's Exit, on the window while there is no tray
 
 #include "CardControl.h"
@@ -172,6 +173,10 @@ public:
 
     // The tray menu offers Resume while the card is snoozed.
     void ShowSnoozed(bool snoozed);
+    // The tray menu's card items: to be chosen while the card is there (not snoozed or
+    // hidden for an absence); Play while it is paused, else Pause; Knew and Forgot in the
+    // spaced order, to be chosen while the card shows the answer.
+    void ShowCardState(bool there, bool paused, bool spaced, bool grading);
 
     // The card's speech, as the "More" page's speech controls hold it now.
     SpeechOptions SpeechValues() const;
@@ -281,6 +286,10 @@ private:
     QAction *SnoozeItem15 = nullptr;
     QAction *SnoozeItem60 = nullptr;
     QAction *ResumeItem = nullptr;
+    QAction *PauseItem = nullptr;
+    QAction *NextItem = nullptr;
+    QAction *KnewItem = nullptr;
+    QAction *ForgotItem = nullptr;
     QAction *N1 = nullptr;
     QMenu *PopupMenu2 = nullptr;
     QAction *English1 = nullptr;
@@ -312,6 +321,8 @@ private:
     void VoiceListChosen(QComboBox *list);
     void BuildInfoPage();
     void BuildMenusAndTray();
+    void BuildCardItems();
+    void SetCardItemTexts(bool russian);
     bool OpenWordFile(const QString &path);
     // SaveFiles, telling of a version kept aside; throws what failed.
     void SaveFilesOrThrow();
@@ -331,6 +342,7 @@ private:
     // Where the window is and what a close means (Unit1Visibility.h).
     Form1Visibility m_visibility;
     QMenu *m_trayPopup = nullptr;   // PopupMenu1's items, where PopupMenu1 is exported
+    bool m_cardPaused = false;      // as the tray's Pause item last showed it
     QString m_clearPrompt;
     InterfaceTranslator *m_qtTexts = nullptr;   // Qt's own texts, in the interface language
     FontSpec m_termFont;

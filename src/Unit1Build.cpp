@@ -238,6 +238,7 @@ void TForm1::BuildMenusAndTray()
     connect(SnoozeItem60, &QAction::triggered, this, [this] { m_cardControl.Snooze(60); });
     connect(ResumeItem, &QAction::triggered, this, [this] { m_cardControl.EndSnooze(); });
     connect(N1, &QAction::triggered, this, &TForm1::FileExitItem1Click);
+    BuildCardItems();
 
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));

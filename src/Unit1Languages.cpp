@@ -412,6 +412,7 @@ void TForm1::ApplyDesignTexts()
     PDJButton5->setText(DesignTranslButton);
     TntLabel1->setText(DesignInfoText);
     SetTrayTexts(texts);
+    SetCardItemTexts(true);
     PDJButtonLng->setText(texts.LanguageButton);
     SetAccessibleNames(texts);
     SetSpacedTexts(true);
@@ -426,6 +427,7 @@ void TForm1::ApplyLanguage(bool russian)
     const LanguageTexts &texts = russian ? Russian() : English();
     SetTexts(texts);
     SetTrayTexts(texts);
+    SetCardItemTexts(russian);
     PDJButtonLng->setText(texts.LanguageButton);
     SetAccessibleNames(texts);
     SetSpeechTexts(russian);

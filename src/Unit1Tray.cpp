@@ -22,7 +22,73 @@ bool TrayCanShow()
 {
     return TrayHost::Instance().IconCanShow();
 }
+
+// The tray's items for the card, in the two interface languages.
+struct CardItemTexts
+{
+    QString Pause, Play, Next, Knew, Forgot;
+};
+
+const CardItemTexts &CardItemTextsFor(bool russian)
+{
+    static const CardItemTexts english{QStringLiteral("Pause"), QStringLiteral("Play"), QStringLiteral("Next"),
+                                       QStringLiteral("Knew"), QStringLiteral("Forgot")};
+    static const CardItemTexts russianTexts{QStringLiteral("Пауза"), QStringLiteral("Пуск"),
+                                            QStringLiteral("Дальше"), QStringLiteral("Знал"),
+                                            QStringLiteral("Не знал")};
+    return russian ? russianTexts : english;
+}
 } // namespace
+
+// What the card's buttons do, also for a keyboard user who reaches the tray's menu.
+// Each item is built once and hidden or disabled rather than removed: the host's copy
+// of the menu (m_trayPopup) holds the same items.
+void TForm1::BuildCardItems()
+{
+    const struct
+    {
+        QAction *&item;
+        const char *name;
+        CardAction action;
+    } items[] = {
+        {PauseItem, "PauseItem", CardAction::Pause},
+        {NextItem, "NextItem", CardAction::Next},
+        {KnewItem, "KnewItem", CardAction::Knew},
+        {ForgotItem, "ForgotItem", CardAction::Forgot},
+    };
+    // After the snoozes, which keep their places, and apart from Exit.
+    PopupMenu1->insertSeparator(N1)->setObjectName(QStringLiteral("CardItemsSeparator1"));
+    for (const auto &entry : items) {
+        entry.item = new QAction(PopupMenu1);
+        entry.item->setObjectName(QLatin1String(entry.name));
+        PopupMenu1->insertAction(N1, entry.item);
+        const CardAction action = entry.action;
+        connect(entry.item, &QAction::triggered, this, [this, action] { m_cardControl.DoCardAction(action); });
+    }
+    PopupMenu1->insertSeparator(N1)->setObjectName(QStringLiteral("CardItemsSeparator2"));
+    ShowCardState(true, false, false, false);
+}
+
+void TForm1::SetCardItemTexts(bool russian)
+{
+    const CardItemTexts &texts = CardItemTextsFor(russian);
+    PauseItem->setText(m_cardPaused ? texts.Play : texts.Pause);
+    NextItem->setText(texts.Next);
+    KnewItem->setText(texts.Knew);
+    ForgotItem->setText(texts.Forgot);
+}
+
+void TForm1::ShowCardState(bool there, bool paused, bool spaced, bool grading)
+{
+    PauseItem->setEnabled(there);
+    NextItem->setEnabled(there);
+    m_cardPaused = paused;
+    PauseItem->setText(paused ? CardItemTextsFor(IsRussian()).Play : CardItemTextsFor(IsRussian()).Pause);
+    KnewItem->setVisible(spaced);
+    ForgotItem->setVisible(spaced);
+    KnewItem->setEnabled(grading);
+    ForgotItem->setEnabled(grading);
+}
 
 void TForm1::AddTrayIcon()
 {

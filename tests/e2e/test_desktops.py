@@ -106,13 +106,13 @@ class Scenarios:
         self.assertTrue(rig.wait_for(app.popup_menu, 5), "the tray menu did not open")
         self.desktop.key(*keys)
 
-    def second_start(self, app, *arguments, token=None):
+    def second_start(self, app, *arguments, token=None, code=0, said=b""):
         env = dict(self.desktop.env)
         if token:
             env["DESKTOP_STARTUP_ID"] = token
         result = subprocess.run([app.file("keminta")] + list(arguments), env=env, capture_output=True, timeout=20)
-        self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
-        self.assertEqual(result.stderr, b"")
+        self.assertEqual(result.returncode, code, result.stderr.decode(errors="replace"))
+        self.assertEqual(result.stderr, said)
 
     def test_second_start_raises_show_restores_and_exit_saves(self):
         app = self.launch_with_list()
@@ -157,8 +157,9 @@ class Scenarios:
         self.assertEqual(app.wait(10), 0, "--quit did not end the program:\n" + app.output())
         self.assertTrue(os.path.exists(app.file("kmnt.ini")), "--quit did not save")
         self.assertFalse(rig.lock_is_held())
-        # With nothing running, --quit starts nothing.
-        self.second_start(app, "--quit")
+        # With nothing running, --quit starts nothing and says so.
+        self.second_start(app, "--quit", code=1,
+                          said=b"Keminta is not running: there is nothing for the command to act on.\n")
         self.assertFalse(rig.lock_is_held())
 
 

@@ -43,7 +43,7 @@ class SnoozeTest(rig.DesktopTestCase):
         found = rig.wait_for(panel.items, 10)
         self.assertTrue(found, "the program's item was not registered:\n" + app.output())
         item = panels.Item(self.desktop, *found[0])
-        self.assertEqual(list(item.menu_items()), ["Восстановить", PAUSE_15, PAUSE_HOUR, "Выход"])
+        self.assertEqual(list(item.menu_items()), ["Восстановить", PAUSE_15, PAUSE_HOUR, "Пауза", "Дальше", "Выход"])
         first_phase = rig.steady(lambda: self.card_pixels(app, "before"))
         self.assertTrue(first_phase, "the card's pixels kept changing")
 

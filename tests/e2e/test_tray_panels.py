@@ -89,7 +89,12 @@ class PanelTrayTest(TrayTestCase):
         pixmaps = item.prop("IconPixmap")
         self.assertTrue(pixmaps and pixmaps[0][0] > 0, "no icon pixmap")
         labels = list(item.menu_items())
-        self.assertEqual(labels, ["Восстановить", "Пауза на 15 минут", "Пауза на час", "Выход"])
+        self.assertEqual(labels, ["Восстановить", "Пауза на 15 минут", "Пауза на час", "Пауза", "Дальше", "Выход"])
+        # The exported menu follows the card: its pause item turns into Play and back.
+        item.click_menu_item("Пауза")
+        self.assertTrue(rig.wait_for(lambda: "Пуск" in item.menu_items(), 5), "the card's pause did not show")
+        item.click_menu_item("Пуск")
+        self.assertTrue(rig.wait_for(lambda: "Пауза" in item.menu_items(), 5), "the card did not play again")
 
         # A single click on the icon restores; minimising hides again.
         where = rig.wait_for(lambda: panel.icon_centre("icon-%s" % kind), 10)

@@ -42,6 +42,10 @@ int RunLockHolder(int argc, char **argv)
         std::printf("quit\n");
         std::fflush(stdout);
     });
+    QObject::connect(&lock, &SingleInstance::CardRequested, [](InstanceRequest::Kind kind) {
+        std::printf("card %s\n", InstanceRequestReader::LineOf(kind).constData());
+        std::fflush(stdout);
+    });
     std::printf("held\n");
     std::fflush(stdout);
     return app.exec();
@@ -185,7 +189,7 @@ TEST_F(SingleInstanceTest, SecondProcessIsRefusedUntilTheHolderIsKilled)
     EXPECT_EQ(another.exitCode(), 3);
 }
 
-TEST_F(SingleInstanceTest, TheHolderGetsTheStartsTokenAndQuit)
+TEST_F(SingleInstanceTest, TheHolderGetsTheStartsTokenAndEachCommand)
 {
     StartHolder(holder);
     ASSERT_EQ(ReadLine(holder), "held");
@@ -208,6 +212,19 @@ TEST_F(SingleInstanceTest, TheHolderGetsTheStartsTokenAndQuit)
         EXPECT_TRUE(mine.AskHolderToRestore(c.token));
         EXPECT_EQ(ReadLine(holder), c.heard) << c.token.constData();
     }
+    using Kind = InstanceRequest::Kind;
+    const struct
+    {
+        Kind kind;
+        QByteArray heard;
+    } commands[] = {
+        {Kind::Knew, "card knew"}, {Kind::Forgot, "card forgot"}, {Kind::Next, "card next"},
+        {Kind::Back, "card back"}, {Kind::Pause, "card pause"},   {Kind::Quit, "quit"},
+    };
+    for (const auto &c : commands) {
+        EXPECT_TRUE(mine.AskHolder(c.kind));
+        EXPECT_EQ(ReadLine(holder), c.heard);
+    }
     EXPECT_TRUE(mine.AskHolderToQuit());
     EXPECT_EQ(ReadLine(holder), "quit");
 }
@@ -216,6 +233,7 @@ TEST_F(SingleInstanceTest, AskingWithoutAHolderFails)
 {
     SingleInstance nobody(name + QStringLiteral("-none"));
     EXPECT_FALSE(nobody.AskHolderToRestore());
+    EXPECT_FALSE(nobody.AskHolder(InstanceRequest::Kind::Next));
 }
 
 } // namespace
@@ -300,6 +318,10 @@ TEST(InstanceRequestReaderTest, ReadsRequestsAndRefusesFloods)
         {"longest token", "restore " + longToken + "\n", {{Kind::Restore, longToken}}, false},
         {"unfinished line", "quit", {}, false},
         {"junk lines skipped", "hello\nrestore  x\nrestore a\"b\nquit \n\nquit\n", {{Kind::Quit, {}}}, false},
+        {"the card's requests", "knew\nforgot\nnext\nback\npause\n",
+         {{Kind::Knew, {}}, {Kind::Forgot, {}}, {Kind::Next, {}}, {Kind::Back, {}}, {Kind::Pause, {}}}, false},
+        // Exactly the words: no case folding, no token, no blanks.
+        {"card words spelt otherwise", "Knew\nnext x\n pause\nback \nforgot\n", {{Kind::Forgot, {}}}, false},
         {"line too long", "restore\n" + QByteArray(InstanceRequestReader::MaxLineLength + 1, 'x') + "\nquit\n",
          {{Kind::Restore, {}}}, true},
         {"too much in all", QByteArray(InstanceRequestReader::MaxConnectionBytes, '\n') + "quit\n", {}, true},

@@ -92,9 +92,12 @@ void TestSettingsWindow::windowFrame()
     QVERIFY(Ui(form).TrayIcon()->isVisible());
     QVERIFY(Ui(form).TrayIcon()->contextMenu() == Ui(form).PopupMenu1());   // exported to D-Bus hosts
     QCOMPARE(Ui(form).TrayIcon()->toolTip(), QStringLiteral("Keminta"));
+    const auto item = [&form](const char *name) { return form.findChild<QAction *>(QLatin1String(name)); };
     QCOMPARE(Ui(form).PopupMenu1()->actions(),
              (QList<QAction *>{Ui(form).RestoreItem(), Ui(form).SnoozeItem15(), Ui(form).SnoozeItem60(),
-                               Ui(form).ResumeItem(), Ui(form).N1()}));
+                               Ui(form).ResumeItem(), item("CardItemsSeparator1"), item("PauseItem"),
+                               item("NextItem"), item("KnewItem"), item("ForgotItem"), item("CardItemsSeparator2"),
+                               Ui(form).N1()}));
     QCOMPARE(Ui(form).PopupMenu2()->actions(), (QList<QAction *>{Ui(form).English1(), Ui(form).N2()}));
     QCOMPARE(Ui(form).English1()->text(), QStringLiteral("English"));
     QCOMPARE(Ui(form).N2()->text(), QStringLiteral("Русский"));

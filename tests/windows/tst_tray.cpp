@@ -1,16 +1,20 @@
 // The settings window and the tray hosts: no icon before a host, the taskbar while there
-// is none, and the window follows a host that comes and goes.
+// is none, and the window follows a host that comes and goes; the menu's items for the card.
 
 #include "Dialogs.h"
 #include "ErrorBox.h"
 #include "SettingsControls.h"
+#include "SpacedReviews.h"
 #include "TrayHost.h"
 #include "Trainer.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QPushButton>
@@ -32,6 +36,7 @@ private slots:
     void withoutTrayHideMinimisesUntilAHostComes();
     void trayThatGoesGivesTheWindowBack();
     void iconStaysWithTheProtocolOfItsFirstHost();
+    void cardItemsActAsTheCardsButtons();
 
 private:
     void Create();
@@ -155,6 +160,91 @@ void TestTray::iconStaysWithTheProtocolOfItsFirstHost()
     QVERIFY(Minimised());
     m_host->SetState(TrayHostState{true, true, true});
     QVERIFY(!m_form->isVisible());
+}
+
+void TestTray::cardItemsActAsTheCardsButtons()
+{
+    for (const auto &[name, bytes] : {std::pair{"kwords.rtf", QByteArray("{\\rtf1 a#1\\par b#2\\par c#3\\par}")},
+                                      std::pair{"kmnt.ini", QByteArray("[Forma]\nLng=1\n")}}) {
+        QFile file(m_dir->filePath(QLatin1String(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    }
+    Create();
+    m_trainer->Reviews().WaitForReading();
+    const auto *menu = m_form->findChild<QMenu *>(QStringLiteral("PopupMenu1"));
+    QVERIFY(menu);
+    QAction *items[4] = {};
+    const char *names[4] = {"PauseItem", "NextItem", "KnewItem", "ForgotItem"};
+    for (int i = 0; i < 4; ++i) {
+        items[i] = m_form->findChild<QAction *>(QLatin1String(names[i]));
+        QVERIFY2(items[i] && menu->actions().contains(items[i]), names[i]);
+    }
+    QAction *pause = items[0], *next = items[1], *knew = items[2], *forgot = items[3];
+    const auto tick = [this] { m_card->onTimer(); };
+    const auto grades = [this] {
+        QFile log(m_trainer->Reviews().LogPath());
+        QByteArrayList grades;
+        if (log.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : log.readAll().split('\n'))
+                if (!line.isEmpty())
+                    grades << line.split('\t').value(1);
+        }
+        return grades;
+    };
+
+    // In order: Pause and Next as the card's buttons, nothing to grade.
+    tick();
+    QVERIFY(pause->isVisible() && next->isVisible());
+    QVERIFY(!knew->isVisible() && !forgot->isVisible());
+    QCOMPARE(pause->text(), QStringLiteral("Pause"));
+    const QString first = m_card->Label1->text();
+    pause->trigger();
+    QVERIFY(m_trainer->Engine().Paused());
+    QCOMPARE(pause->text(), QStringLiteral("Play"));
+    next->trigger();   // steps also while paused
+    QVERIFY(m_card->Label1->text() != first);
+    QVERIFY(m_trainer->Engine().Paused());
+    pause->trigger();
+    QVERIFY(!m_trainer->Engine().Paused());
+    QCOMPARE(pause->text(), QStringLiteral("Pause"));
+
+    // The spaced order: the grades, to be chosen while the answer shows.
+    auto *order = m_form->findChild<QComboBox *>(QStringLiteral("ComboBox3"));
+    QVERIFY(order);
+    order->setCurrentIndex(3);
+    m_form->ComboBox3Change();
+    tick();
+    QVERIFY(knew->isVisible() && forgot->isVisible());
+    QVERIFY(!knew->isEnabled() && !forgot->isEnabled());
+    tick();
+    QVERIFY(m_card->Label1->text().contains(QLatin1Char('\n')));
+    QVERIFY(knew->isEnabled() && forgot->isEnabled());
+    knew->trigger();
+    QCOMPARE(grades(), QByteArrayList{"3"});
+    QVERIFY(!m_card->Label1->text().contains(QLatin1Char('\n')));   // moved on to a term
+    QVERIFY(!knew->isEnabled());
+    tick();
+    forgot->trigger();
+    QCOMPARE(grades(), (QByteArrayList{"3", "1"}));
+
+    // In Russian; the pause item says what a trigger does.
+    m_form->LangRu();
+    QCOMPARE(pause->text(), QStringLiteral("Пауза"));
+    pause->trigger();
+    QCOMPARE(pause->text(), QStringLiteral("Пуск"));
+    m_form->LangEn();
+    QCOMPARE(pause->text(), QStringLiteral("Play"));
+
+    // A snoozed card is left where it is, to come back at the entry it left.
+    m_trainer->Snooze(15);
+    QVERIFY(!pause->isEnabled() && !next->isEnabled());
+    const int snoozedAt = m_trainer->Engine().OnCardIndex();
+    next->trigger();
+    pause->trigger();
+    QCOMPARE(m_trainer->Engine().OnCardIndex(), snoozedAt);
+    QVERIFY(m_trainer->Engine().Paused());
+    m_trainer->EndSnooze();
+    QVERIFY(pause->isEnabled() && next->isEnabled());
 }
 
 QTEST_MAIN(TestTray)

@@ -2,8 +2,19 @@
 
 namespace {
 
+using Kind = InstanceRequest::Kind;
+
 const QByteArray kRestore = QByteArrayLiteral("restore");
-const QByteArray kQuit = QByteArrayLiteral("quit");
+
+// The requests that are one word.
+const struct
+{
+    Kind kind;
+    const char *line;
+} kWords[] = {
+    {Kind::Restore, "restore"}, {Kind::Quit, "quit"}, {Kind::Knew, "knew"}, {Kind::Forgot, "forgot"},
+    {Kind::Next, "next"},       {Kind::Back, "back"}, {Kind::Pause, "pause"},
+};
 
 } // namespace
 
@@ -20,16 +31,25 @@ bool InstanceRequestReader::IsValidToken(const QByteArray &token)
 
 std::optional<InstanceRequest> InstanceRequestReader::Parse(const QByteArray &line)
 {
-    if (line == kRestore)
-        return InstanceRequest{InstanceRequest::Kind::Restore, {}};
-    if (line == kQuit)
-        return InstanceRequest{InstanceRequest::Kind::Quit, {}};
+    for (const auto &word : kWords) {
+        if (line == word.line)
+            return InstanceRequest{word.kind, {}};
+    }
     if (line.startsWith(kRestore + ' ')) {
         const QByteArray token = line.mid(kRestore.size() + 1);
         if (IsValidToken(token))
             return InstanceRequest{InstanceRequest::Kind::Restore, token};
     }
     return std::nullopt;
+}
+
+QByteArray InstanceRequestReader::LineOf(Kind kind)
+{
+    for (const auto &word : kWords) {
+        if (word.kind == kind)
+            return word.line;
+    }
+    return kRestore;
 }
 
 bool InstanceRequestReader::Feed(const char *data, qsizetype size)

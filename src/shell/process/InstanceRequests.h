@@ -6,13 +6,14 @@
 #include <optional>
 
 // The requests one copy of the program sends the copy that holds the lock, one line
-// each: "restore", "restore <token>", "quit". A connection is read through one reader;
-// what comes in pieces reads as it would in one.
+// each: "restore", "restore <token>", "quit", and the card's "knew", "forgot", "next",
+// "back", "pause". A connection is read through one reader; what comes in pieces reads
+// as it would in one.
 struct InstanceRequest
 {
-    enum class Kind { Restore, Quit };
+    enum class Kind { Restore, Quit, Knew, Forgot, Next, Back, Pause };
     Kind kind = Kind::Restore;
-    QByteArray token;   // the start's activation token; empty for none and for Quit
+    QByteArray token;   // the start's activation token; empty for none and for the others
 
     bool operator==(const InstanceRequest &other) const { return kind == other.kind && token == other.token; }
 };
@@ -30,6 +31,8 @@ public:
     static bool IsValidToken(const QByteArray &token);
     // The request a line (without its '\n') makes; nothing for any other line.
     static std::optional<InstanceRequest> Parse(const QByteArray &line);
+    // The line that asks for `kind` without a token (without its '\n').
+    static QByteArray LineOf(InstanceRequest::Kind kind);
 
     // Takes what the client sent next; false once it has sent more than a client of
     // ours would, from then on for good (the lines before that are still taken).

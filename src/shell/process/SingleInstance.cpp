@@ -18,9 +18,7 @@
 
 namespace {
 
-// One line each: "restore", "restore <token>", "quit".
-const QByteArray kRestoreRequest = QByteArrayLiteral("restore");
-const QByteArray kQuitRequest = QByteArrayLiteral("quit");
+const QByteArray kRestoreRequest = InstanceRequestReader::LineOf(InstanceRequest::Kind::Restore);
 constexpr int kRequestTimeoutMs = 1000;
 // How long accepting rests once descriptors run short.
 constexpr int kAcceptPauseMs = 100;
@@ -173,7 +171,12 @@ bool SingleInstance::AskHolderToRestore(const QByteArray &activationToken)
 
 bool SingleInstance::AskHolderToQuit()
 {
-    return Send(kQuitRequest + '\n');
+    return AskHolder(InstanceRequest::Kind::Quit);
+}
+
+bool SingleInstance::AskHolder(InstanceRequest::Kind kind)
+{
+    return Send(InstanceRequestReader::LineOf(kind) + '\n');
 }
 
 bool SingleInstance::Send(const QByteArray &request)
@@ -274,8 +277,10 @@ void SingleInstance::ReadClient(int fd)
             break;
         if (request->kind == InstanceRequest::Kind::Quit)
             emit QuitRequested();
-        else
+        else if (request->kind == InstanceRequest::Kind::Restore)
             emit RestoreRequested(request->token);
+        else
+            emit CardRequested(request->kind);
     }
     if (closed)
         DropClient(fd);

@@ -42,6 +42,9 @@ public:
     bool AskHolderToRestore(const QByteArray &activationToken = QByteArray());
     // Asks the copy that holds the lock to Exit, as its tray menu does.
     bool AskHolderToQuit();
+    // Asks the copy that holds the lock for a request without a token (Quit or one of
+    // the card's); false when no copy of this user took it.
+    bool AskHolder(InstanceRequest::Kind kind);
 
     // The longest token passed on; startup notification ids are well below it.
     static constexpr int MaxTokenLength = InstanceRequestReader::MaxTokenLength;
@@ -59,6 +62,8 @@ public:
 signals:
     void RestoreRequested(const QByteArray &activationToken);
     void QuitRequested();
+    // Knew, Forgot, Next, Back or Pause: as the card's buttons.
+    void CardRequested(InstanceRequest::Kind kind);
 
 private:
     struct Client
