@@ -28,6 +28,11 @@ ATSPI_FIND = os.path.join(HERE, "atspi_find.py")
 
 # What the settings window is called.
 SETTINGS_TITLE = "Keminta"
+# On a 200 x 50 card, from its bottom-left corner: the grade buttons above the arrows, and
+# a spot of the bottom row that no button covers (the card's own colour).
+KNEW_AT = (163, -28)
+FORGOT_AT = (187, -28)
+BARE_AT = (120, -4)
 # The title of the program's message boxes, as the tray names the program.
 BOX_TITLE = "Keminta"
 # Where the pages of the settings window start in its client area (below the tabs, as

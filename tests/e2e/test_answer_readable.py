@@ -23,8 +23,8 @@ WORDS = b"{\\rtf1\\ansi " + rtf_text(TERM + "#" + ANSWER) + b"\\par}"
 STORED = b"[TrBars]\nTrBars1=1\nTrBars2=10\n[Combos]\nComb1=0\nComb2=0\nComb3=3\n"
 # From the card's bottom-left corner of a 200 x 50 card: the check, and a bare spot of
 # the bottom row with the card's own colour.
-KNEW = (163, -28)
-BARE = (120, -4)
+KNEW = rig.KNEW_AT
+BARE = rig.BARE_AT
 DENSITIES = {"normal": ({}, 1), "double": ({"QT_SCALE_FACTOR": "2"}, 2)}
 
 

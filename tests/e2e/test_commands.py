@@ -17,8 +17,8 @@ ORDERED = b"[TrBars]\nTrBars1=1\nTrBars2=1\n"
 # The spaced order; the term three seconds, the answer ten.
 SPACED = b"[TrBars]\nTrBars1=3\nTrBars2=10\n[Combos]\nComb3=3\n"
 # The "knew it" button and a bare spot of the bottom row, from the card's bottom-left corner.
-KNEW = (55, -10)
-BARE = (120, -4)
+KNEW = rig.KNEW_AT
+BARE = rig.BARE_AT
 NOT_RUNNING = {
     1: "Keminta is not running: there is nothing for the command to act on.",
     2: "Keminta не запущена: команде не на что действовать.",

@@ -19,8 +19,8 @@ WORDS = b"{\\rtf1 cat#dog\\par bird#fish\\par owl#mouse\\par}"
 # The spaced order; the term a second, the answer ten.
 SPACED = b"[TrBars]\nTrBars1=1\nTrBars2=10\n[Combos]\nComb3=3\n"
 # The card's "knew it" button and a bare spot of its bottom row, from the bottom-left corner.
-KNEW = (163, -28)   # above the arrows
-BARE = (120, -4)
+KNEW = rig.KNEW_AT
+BARE = rig.BARE_AT
 LOCK_NAME = "\0UniqueProgrammMutex-%d" % os.getuid()
 NOBODY = 65534
 AS_NOBODY = ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups"]

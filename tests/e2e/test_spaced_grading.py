@@ -17,10 +17,10 @@ STORED = b"[TrBars]\nTrBars1=1\nTrBars2=10\n[Combos]\nComb3=3\n"
 STORED_STEPS = STORED + b"[Extra]\nLearnSteps=5s\nRelearnSteps=5s\n"
 # Where the two buttons are, from the card's bottom-left corner (a 200 x 50 card):
 # above the arrows.
-KNEW = (163, -28)
-FORGOT = (187, -28)
+KNEW = rig.KNEW_AT
+FORGOT = rig.FORGOT_AT
 # A spot of the bottom row that no button covers: the card's own colour.
-BARE = (120, -4)
+BARE = rig.BARE_AT
 
 
 @rig.need_rig
