@@ -26,6 +26,34 @@ bool LessUrgent(const T &a, const T &b)
     return a.slot > b.slot;
 }
 
+// Takes the heap's first item that is still current (its slot not reviewed since it was
+// queued) while `ready` holds for the top; the entry on the card (`exclude`) is set aside
+// and put back, so it keeps its place. The item's slot, or -1.
+template <typename Item, typename Less, typename Ready, typename Slots>
+int PopLive(std::vector<Item> &heap, Less less, Ready ready, const Slots &entries, int exclude)
+{
+    std::vector<Item> aside;
+    int pick = -1;
+    while (!heap.empty() && ready(heap.front())) {
+        std::pop_heap(heap.begin(), heap.end(), less);
+        const Item item = heap.back();
+        heap.pop_back();
+        if (item.version != entries[size_t(item.slot)].version)
+            continue;
+        if (item.slot == exclude) {
+            aside.push_back(item);
+            continue;
+        }
+        pick = item.slot;
+        break;
+    }
+    for (const Item &item : aside) {
+        heap.push_back(item);
+        std::push_heap(heap.begin(), heap.end(), less);
+    }
+    return pick;
+}
+
 } // namespace
 
 MemoryPicker::MemoryPicker(const MemoryModel &model, LocalCalendar &calendar) : m_model(model), m_calendar(calendar)
@@ -189,51 +217,13 @@ void MemoryPicker::RankDue(qint64 now)
 
 int MemoryPicker::PopStep(qint64 until, int exclude)
 {
-    // The entry on the card is set aside and put back: it keeps its place.
-    std::vector<Timed> aside;
-    int pick = -1;
-    while (!m_steps.empty() && m_steps.front().moment <= until) {
-        std::pop_heap(m_steps.begin(), m_steps.end(), LaterMoment<Timed>);
-        const Timed item = m_steps.back();
-        m_steps.pop_back();
-        if (item.version != m_slots[size_t(item.slot)].version)
-            continue;
-        if (item.slot == exclude) {
-            aside.push_back(item);
-            continue;
-        }
-        pick = item.slot;
-        break;
-    }
-    for (const Timed &item : aside) {
-        m_steps.push_back(item);
-        std::push_heap(m_steps.begin(), m_steps.end(), LaterMoment<Timed>);
-    }
-    return pick;
+    return PopLive(
+        m_steps, LaterMoment<Timed>, [until](const Timed &item) { return item.moment <= until; }, m_slots, exclude);
 }
 
 int MemoryPicker::PopDue(int exclude)
 {
-    std::vector<Ranked> aside;
-    int pick = -1;
-    while (!m_due.empty()) {
-        std::pop_heap(m_due.begin(), m_due.end(), LessUrgent<Ranked>);
-        const Ranked item = m_due.back();
-        m_due.pop_back();
-        if (item.version != m_slots[size_t(item.slot)].version)
-            continue;
-        if (item.slot == exclude) {
-            aside.push_back(item);
-            continue;
-        }
-        pick = item.slot;
-        break;
-    }
-    for (const Ranked &item : aside) {
-        m_due.push_back(item);
-        std::push_heap(m_due.begin(), m_due.end(), LessUrgent<Ranked>);
-    }
-    return pick;
+    return PopLive(m_due, LessUrgent<Ranked>, [](const Ranked &) { return true; }, m_slots, exclude);
 }
 
 int MemoryPicker::NextNew(int exclude) const
