@@ -900,3 +900,35 @@ class DesktopTestCase(unittest.TestCase):
     def wait_first_tick(self, app):
         self.assertTrue(app.wait_first_tick(), "the first tick did not hide the settings window:\n"
                         + app.output())
+
+    # -- the spaced order's grading, for the tests that grade on the real card
+
+    def card_point(self, card, offset):
+        """A point of the card, `offset` from its bottom-left corner (KNEW_AT, FORGOT_AT, BARE_AT)."""
+        return card.x + offset[0], card.y + card.height + offset[1]
+
+    def answer_showing(self, card):
+        """The grading buttons are on the card: its face differs from the bare card there."""
+        shot = self.desktop.screenshot("grading-%d" % time.monotonic_ns())
+        return (self.desktop.pixel(shot, *self.card_point(card, KNEW_AT))
+                != self.desktop.pixel(shot, *self.card_point(card, BARE_AT)))
+
+    def reviews(self, app):
+        """The lines of the program's review log; none while there is no log."""
+        path = app.file("kreviews.tsv")
+        if not os.path.exists(path):
+            return []
+        with open(path, "rb") as log:
+            return log.read().decode("utf-8").splitlines()
+
+    def other_window(self):
+        """Starts another program and waits until it has the focus; its window id."""
+        self.desktop.start_client("xmessage", ["xmessage", "-geometry", "300x80+600+500", "working here"])
+        self.addCleanup(self.desktop.stop_client, "xmessage")
+
+        def active():
+            ids = {w.id for w in self.desktop.tree() if w.instance == "xmessage"}
+            return self.desktop.active_window() in ids and self.desktop.active_window()
+        other = wait_for(active, 5)
+        self.assertTrue(other, "the other program did not become active")
+        return other

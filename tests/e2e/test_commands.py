@@ -16,9 +16,6 @@ ENTRIES = {"cat#dog", "bird#fish", "owl#mouse"}
 ORDERED = b"[TrBars]\nTrBars1=1\nTrBars2=1\n"
 # The spaced order; the term three seconds, the answer ten.
 SPACED = b"[TrBars]\nTrBars1=3\nTrBars2=10\n[Combos]\nComb3=3\n"
-# The "knew it" button and a bare spot of the bottom row, from the card's bottom-left corner.
-KNEW = rig.KNEW_AT
-BARE = rig.BARE_AT
 NOT_RUNNING = {
     1: "Keminta is not running: there is nothing for the command to act on.",
     2: "Keminta не запущена: команде не на что действовать.",
@@ -47,30 +44,6 @@ class CommandsTest(rig.DesktopTestCase):
         shot = self.desktop.screenshot("card-%d" % time.monotonic_ns())
         return subprocess.run(["convert", shot, "-crop", "%dx%d+%d+%d" % (card.width, card.height, card.x, card.y),
                                "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
-
-    def answer_showing(self, app):
-        card = app.card()
-        shot = self.desktop.screenshot("grading-%d" % time.monotonic_ns())
-        at = lambda offset: (card.x + offset[0], card.y + card.height + offset[1])
-        return self.desktop.pixel(shot, *at(KNEW)) != self.desktop.pixel(shot, *at(BARE))
-
-    def reviews(self, app):
-        path = app.file("kreviews.tsv")
-        if not os.path.exists(path):
-            return []
-        with open(path, "rb") as log:
-            return log.read().decode("utf-8").splitlines()
-
-    def other_window(self):
-        self.desktop.start_client("xmessage", ["xmessage", "-geometry", "300x80+600+500", "working here"])
-        self.addCleanup(self.desktop.stop_client, "xmessage")
-
-        def active():
-            ids = {w.id for w in self.desktop.tree() if w.instance == "xmessage"}
-            return self.desktop.active_window() in ids and self.desktop.active_window()
-        other = rig.wait_for(active, 5)
-        self.assertTrue(other, "the other program did not become active")
-        return other
 
     def test_pause_next_and_back_step_the_card_and_quit_ends_it(self):
         app = self.launch({"kmnt.ini": ORDERED, "kwords.rtf": WORDS})
@@ -113,10 +86,10 @@ class CommandsTest(rig.DesktopTestCase):
         self.wait_first_tick(app)
         other = self.other_window()
 
-        self.assertTrue(rig.wait_for(lambda: self.answer_showing(app), 15, 0.2), "no answer showed")
+        self.assertTrue(rig.wait_for(lambda: self.answer_showing(app.card()), 15, 0.2), "no answer showed")
         self.send(app, "--knew")
         self.assertTrue(rig.wait_for(lambda: len(self.reviews(app)) == 1, 5), "no review was written")
-        self.assertFalse(self.answer_showing(app), "the card did not move on")
+        self.assertFalse(self.answer_showing(app.card()), "the card did not move on")
         _, grade, entry = self.reviews(app)[0].split("\t")
         self.assertEqual(grade, "3")
         self.assertIn(entry, ENTRIES)
@@ -126,7 +99,7 @@ class CommandsTest(rig.DesktopTestCase):
         time.sleep(0.5)
         self.assertEqual(len(self.reviews(app)), 1, "a grade was taken while no answer showed")
 
-        self.assertTrue(rig.wait_for(lambda: self.answer_showing(app), 15, 0.2), "no answer showed")
+        self.assertTrue(rig.wait_for(lambda: self.answer_showing(app.card()), 15, 0.2), "no answer showed")
         self.send(app, "--forgot")
         self.assertTrue(rig.wait_for(lambda: len(self.reviews(app)) == 2, 5), "no review was written")
         _, grade, second = self.reviews(app)[1].split("\t")

@@ -18,9 +18,8 @@ import lifecyclerig
 WORDS = b"{\\rtf1 cat#dog\\par bird#fish\\par owl#mouse\\par}"
 # The spaced order; the term a second, the answer ten.
 SPACED = b"[TrBars]\nTrBars1=1\nTrBars2=10\n[Combos]\nComb3=3\n"
-# The card's "knew it" button and a bare spot of its bottom row, from the bottom-left corner.
+# The card's "knew it" button, from its bottom-left corner.
 KNEW = rig.KNEW_AT
-BARE = rig.BARE_AT
 LOCK_NAME = "\0UniqueProgrammMutex-%d" % os.getuid()
 NOBODY = 65534
 AS_NOBODY = ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups"]
@@ -145,20 +144,13 @@ class LimitsTest(rig.DesktopTestCase):
 
     # -- the review log -----------------------------------------------------------------
 
-    def point(self, card, offset):
-        return card.x + offset[0], card.y + card.height + offset[1]
-
-    def answer_showing(self, card):
-        shot = self.desktop.screenshot("limits-%d" % time.monotonic_ns())
-        return self.desktop.pixel(shot, *self.point(card, KNEW)) != self.desktop.pixel(shot, *self.point(card, BARE))
-
     def dismiss(self, box):
         self.desktop.tool(["xdotool", "windowactivate", "--sync", str(box.id)], check=False)
         self.desktop.key("Return")
 
     def grade(self, app, card):
         self.assertTrue(rig.wait_for(lambda: self.answer_showing(card), 15, 0.2), "no answer came")
-        self.desktop.click(*self.point(card, KNEW))
+        self.desktop.click(*self.card_point(card, KNEW))
 
     def grade_into_a_fifo(self):
         """A program whose review log is a FIFO, graded twice: (app, log, kept)."""

@@ -19,38 +19,10 @@ STORED_STEPS = STORED + b"[Extra]\nLearnSteps=5s\nRelearnSteps=5s\n"
 # above the arrows.
 KNEW = rig.KNEW_AT
 FORGOT = rig.FORGOT_AT
-# A spot of the bottom row that no button covers: the card's own colour.
-BARE = rig.BARE_AT
 
 
 @rig.need_rig
 class SpacedGradingTest(rig.DesktopTestCase):
-
-    def point(self, card, offset):
-        return card.x + offset[0], card.y + card.height + offset[1]
-
-    def answer_showing(self, card):
-        """The grading buttons are on the card: its face differs from the bare card there."""
-        shot = self.desktop.screenshot("grading-%d" % time.monotonic_ns())
-        return self.desktop.pixel(shot, *self.point(card, KNEW)) != self.desktop.pixel(shot, *self.point(card, BARE))
-
-    def reviews(self, app):
-        path = app.file("kreviews.tsv")
-        if not os.path.exists(path):
-            return []
-        with open(path, "rb") as log:
-            return log.read().decode("utf-8").splitlines()
-
-    def other_window(self):
-        self.desktop.start_client("xmessage", ["xmessage", "-geometry", "300x80+600+500", "working here"])
-        self.addCleanup(self.desktop.stop_client, "xmessage")
-
-        def active():
-            ids = {w.id for w in self.desktop.tree() if w.instance == "xmessage"}
-            return self.desktop.active_window() in ids and self.desktop.active_window()
-        other = rig.wait_for(active, 5)
-        self.assertTrue(other, "the other program did not become active")
-        return other
 
     def grade(self, app, card, button, other):
         """Waits for an answer, clicks `button`; returns the seconds until the buttons went."""
@@ -58,7 +30,7 @@ class SpacedGradingTest(rig.DesktopTestCase):
                         "the grading buttons did not show with the answer")
         before = len(self.reviews(app))
         clicked = time.monotonic()
-        self.desktop.click(*self.point(card, button))
+        self.desktop.click(*self.card_point(card, button))
         self.assertTrue(rig.wait_for(lambda: len(self.reviews(app)) > before, 5), "no review was written")
         gone = rig.wait_for(lambda: not self.answer_showing(card), 5, 0.1)
         self.assertTrue(gone, "the card did not move on")
