@@ -146,16 +146,6 @@ QCollator Collator(bool russian)
     return collator;
 }
 
-// The language of a tag as the voice table files it ("cmn" is "zh").
-QString EntryLanguage(const QString &tag)
-{
-    qsizetype end = 0;
-    while (end < tag.size() && tag[end] != u'-' && tag[end] != u'_')
-        ++end;
-    const QString primary = tag.left(end).toLower();
-    return primary == QLatin1String("cmn") ? QStringLiteral("zh") : primary;
-}
-
 } // namespace
 
 QString LanguageName(const QString &tag, bool russian)
@@ -180,7 +170,7 @@ QList<LanguageEntry> LanguageEntries(const QList<VoiceInfo> &voices, bool russia
     QHash<QString, bool> seen;
     QList<LanguageEntry> entries;
     for (const VoiceInfo &voice : voices) {
-        const QString language = EntryLanguage(voice.language);
+        const QString language = PrimaryLanguage(voice.language);
         if (seen.contains(language))
             continue;
         seen.insert(language, true);
@@ -198,15 +188,15 @@ QList<VoiceInfo> SortedVoices(const QList<VoiceInfo> &voices, bool russian)
 {
     QHash<QString, QString> names;
     for (const VoiceInfo &voice : voices) {
-        const QString language = EntryLanguage(voice.language);
+        const QString language = PrimaryLanguage(voice.language);
         if (!names.contains(language))
             names.insert(language, LanguageName(language, russian));
     }
     const QCollator collator = Collator(russian);
     QList<VoiceInfo> sorted = voices;
     std::stable_sort(sorted.begin(), sorted.end(), [&](const VoiceInfo &a, const VoiceInfo &b) {
-        const int byLanguage = collator.compare(names.value(EntryLanguage(a.language)),
-                                                names.value(EntryLanguage(b.language)));
+        const int byLanguage = collator.compare(names.value(PrimaryLanguage(a.language)),
+                                                names.value(PrimaryLanguage(b.language)));
         if (byLanguage != 0)
             return byLanguage < 0;
         if (IsVariant(a) != IsVariant(b))
