@@ -43,10 +43,21 @@ Reading ReferenceRead(const std::string &bytes)
             continue;
         const std::string line = bytes.substr(lineStart, i - lineStart);
         lineStart = i + 1;
+        using Kind = InstanceRequest::Kind;
         if (line == "restore")
-            reading.requests.push_back({InstanceRequest::Kind::Restore, {}});
+            reading.requests.push_back({Kind::Restore, {}});
         else if (line == "quit")
-            reading.requests.push_back({InstanceRequest::Kind::Quit, {}});
+            reading.requests.push_back({Kind::Quit, {}});
+        else if (line == "knew")
+            reading.requests.push_back({Kind::Knew, {}});
+        else if (line == "forgot")
+            reading.requests.push_back({Kind::Forgot, {}});
+        else if (line == "next")
+            reading.requests.push_back({Kind::Next, {}});
+        else if (line == "back")
+            reading.requests.push_back({Kind::Back, {}});
+        else if (line == "pause")
+            reading.requests.push_back({Kind::Pause, {}});
         else if (line.rfind("restore ", 0) == 0 && ReferenceToken(line.substr(8)))
             reading.requests.push_back({InstanceRequest::Kind::Restore, QByteArray::fromStdString(line.substr(8))});
     }
