@@ -18,6 +18,10 @@ def wm_check_window(desktop):
     return int(match.group(1), 16) if match else 0
 
 
+def window_exists(desktop, window):
+    return "Window id:" in desktop.tool(["xwininfo", "-id", hex(window)], check=False)
+
+
 def replace_window_manager(desktop):
     """openbox --replace: a new window manager takes over from the running one."""
     old = desktop.processes.pop("openbox")
@@ -35,9 +39,17 @@ def crash_window_manager(desktop):
     before = wm_check_window(desktop)
     old.send_signal(signal.SIGKILL)
     old.wait(10)
-    # The dead one's root properties stay behind until the new one writes its own.
+    if before and not rig.wait_for(lambda: not window_exists(desktop, before), 5):
+        raise RuntimeError("the killed openbox's windows stayed")
+    # The dead one's root properties stay behind until the new one writes its own; the
+    # server frees the dead one's windows, and may hand the new one the same window id, so
+    # a check window that exists again is the new one's.
     desktop.start_window_manager()
-    if not rig.wait_for(lambda: wm_check_window(desktop) not in (0, before)):
+
+    def announced():
+        check = wm_check_window(desktop)
+        return check != 0 and window_exists(desktop, check)
+    if not rig.wait_for(announced):
         raise RuntimeError("the new openbox did not announce itself")
 
 
