@@ -19,4 +19,6 @@ export ASAN_OPTIONS=halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan-suppressions.txt"
 cd build-asan
-ctest --output-on-failure -j2 --timeout 600 -R '^(engine|storage|shell|speech|windows)\.'
+# The two tests that use up every file descriptor run in the plain build only: with none
+# left the sanitizers' runtime reports type errors it cannot check.
+ctest --output-on-failure -j2 --timeout 600 -R '^(engine|storage|shell|speech|windows)\.' -E 'NoDescriptorLeft'
